@@ -1,0 +1,36 @@
+// Device library of the handheld, and the device root under which every
+// absolute device path is found.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// Beeps.  Tone is always called with 1000 and 100 by the shell (Hz, ms).
+void Tone(int frequency, int duration);
+void Ping(void);
+
+// The device's system-language value 0 to 16 (argument unused, pass 0).
+int getLanguage(int unused);
+
+// Width in pixels of an ISO 8859-6 text exactly as the drawing layer draws it.
+int getArabStringLen(const char *text);
+
+// Reads the device flash; bytes beyond the flash image read as 0xFF.
+// Returns the number of bytes read (len) or -1 when buf is null or len < 0.
+int eg_FlashRead(void *buf, long offset, long len);
+
+// Maps an absolute device path ("/mnt/GAG/CORTALIX", "/dev/ttyS0", "/dev/lp0",
+// "/usr/local/lib/minigui/fonts/...", "/usr/language/...",
+// "/usr/local/pda/brivel/zelo.cfg", "/tmp/pipedata", "/mnt") to where it is
+// found: under the simulator world's root on a PC, itself on the device.
+// "/proc" is always the real one; relative paths are returned unchanged.
+std::string DevicePath(const char *absolutePath);
+
+// The device root ("/" on the device).  Taken from the environment variable
+// CORTALIX_ROOT, else "/".
+const std::string &DeviceRoot(void);
+
+// A value of the simulator world's settings file "<root>/sim/settings.ini"
+// (section [device]); def when absent.  The environment variable
+// CORTALIX_<KEY> (upper-cased key) overrides the file.
+std::string DeviceSetting(const char *key, const char *def);
