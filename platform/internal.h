@@ -90,4 +90,49 @@ int png_write_rgb565(const char *path, const Surface &s);
 // text.cpp: glyph drawing shared by TextOutLen, DrawTextEx and the device library
 int text_width(PLOGFONT font, const char *text, int len);
 int text_draw(DCRec *dc, int x, int y, const char *text, int len);  // returns width
+// Characters of a text (current charset, system font) drawn as replacement
+// boxes: undecodable bytes and characters no font has.
+int text_missing_glyphs(const char *text, int len);
 
+
+// device.cpp: beeps sounded so far (Tone and Ping), for tests
+int device_beep_count(void);
+
+// gdi.cpp (more) -------------------------------------------------------------
+// Where a DC may draw: its clip rectangle within its surface, in surface
+// coordinates (empty when nothing can be drawn).
+RECT dc_clip_box(const DCRec *dc);
+// Reports pixels of a window DC as drawn (rectangle in surface coordinates);
+// does nothing for memory and screen DCs.
+void dc_changed(const DCRec *dc, const RECT &rcSurface);
+
+// startup.cpp: what the start-up calls and server requests left behind
+const char *startup_sys_charset(void);   // "" until SetSysCharset
+BOOL startup_desktop_rect(RECT *prc);    // FALSE until SetDesktopRect succeeded (prc: the full screen then)
+bool startup_ext_inited(void);
+bool startup_text_entry_on(void);        // English text entry switched on (request 11, message 342)
+
+// screen_desktop.cpp: starts or stops the desktop window's text input
+void desktop_text_input(bool on);
+
+// window.cpp (more) ---------------------------------------------------------
+// Creates a main window; a dialog gets no MSG_CREATE (its procedure receives
+// MSG_INITDIALOG from the dialog code instead) and is not sent MSG_IDLE.
+HWND window_create(const MAINWINCREATE *pCreateInfo, bool dialog);
+// Calls the window procedure; -1 for an unknown window.
+int window_call_proc(HWND hwnd, int message, WPARAM wParam, LPARAM lParam);
+int window_proc_depth(void);  // window procedures running right now (nesting)
+// A shown window waiting for MSG_PAINT: its invalid area becomes the area of
+// the paint now handed out; 0 when none waits.
+HWND window_next_paint(void);
+void window_paint_done(HWND hwnd);  // after MSG_PAINT was dispatched
+// Windows that get MSG_IDLE, oldest first; returns how many were written.
+int window_idle_targets(HWND *out, int max);
+
+// message.cpp (more) --------------------------------------------------------
+// Forgets the queued messages and timers of a window being destroyed.
+void message_forget_window(HWND hwnd);
+// Nested message loops of modal dialogs; a quit message met inside one is
+// kept for the outer loop.
+void message_modal_enter(void);
+void message_modal_leave(void);

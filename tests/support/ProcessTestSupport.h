@@ -5,6 +5,7 @@
 
 #include <dirent.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/shm.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -126,6 +127,27 @@ inline std::vector<pid_t> ChildrenOf(pid_t pid)
     return children;
 }
 
+// In a forked test child: end with the test process, so that a crashed test
+// never leaves a child waiting for ever.
+inline void DieWithParent(pid_t parent)
+{
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent)
+        _exit(127);
+}
+
+// Kills and reaps a forked child when the test ends early.
+struct ChildGuard {
+    pid_t pid = -1;
+    ~ChildGuard()
+    {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
 // A child that waits up to timeoutMs for one of the given signals and exits
 // with the signal's number (0: none came).  The signals are blocked before
 // the fork, so none sent right after it is lost.
@@ -138,8 +160,10 @@ struct SignalCatcher {
         for (int s : signals)
             sigaddset(&set, s);
         sigprocmask(SIG_BLOCK, &set, &old);
+        pid_t parent = getpid();
         pid = fork();
         if (pid == 0) {
+            DieWithParent(parent);
             struct timespec timeout = {timeoutMs / 1000, (timeoutMs % 1000) * 1000000L};
             int got = sigtimedwait(&set, nullptr, &timeout);
             _exit(got > 0 ? got : 0);
