@@ -1,0 +1,214 @@
+// Display interface frame: entering and leaving, packet header and numbering,
+// the signal wait for answers, the number writer and the trouble-code hook.
+#include "diagapi/ShowInterface.h"
+
+#include <signal.h>
+#include <sys/shm.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "diagapi/ShowInterfacePacket.h"
+#include "resources/Language.h"
+#include "shell/CommunicationPacketFormat.h"
+
+// The serial link module closes the program's port when the shell ends the
+// program; programs that do not use that module link without it.
+extern int CloseCommunicationPort(void) __attribute__((weak));
+
+static unsigned char *s_pDiagnosticShareAddress = nullptr;
+static pid_t s_iShowProcessID = 0;
+static unsigned char s_ucPacketID = 0;
+static volatile sig_atomic_t s_ucFlagSignalReceive = 0;
+static PFGETTROUBLECODESTRING s_pfGetTroubleCodeString = nullptr;
+
+static void LeaveChannel(void)
+{
+    if (s_pDiagnosticShareAddress != nullptr)
+        shmdt(s_pDiagnosticShareAddress);
+    s_pDiagnosticShareAddress = nullptr;
+}
+
+int OnEnterDiagnosticProgram(void)
+{
+    int id = shmget(ChannelKey(SHOW_CHANNEL_KEY), SHOW_CHANNEL_SIZE, CHANNEL_SHM_FLAGS);
+    if (id < 0) {
+        perror("shmget");
+        return DIAG_ERR_CHANNEL;
+    }
+    struct sigaction action;
+    memset(&action, 0, sizeof action);
+    action.sa_handler = OnDiagnoseSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;
+    if (sigaction(SIGUSR1, &action, nullptr) != 0)
+        return DIAG_ERR_SIGNAL;
+    void *address = shmat(id, nullptr, 0);
+    if (address == reinterpret_cast<void *>(-1)) {
+        perror("shmat");
+        return DIAG_ERR_CHANNEL;
+    }
+    s_pDiagnosticShareAddress = static_cast<unsigned char *>(address);
+
+    // The ready packet, then the ready signal to the communication process,
+    // our parent; it answers with the start information.  A program without
+    // such a parent (started by hand) has nobody to signal.
+    CommunicationPacketFormat(CPT_DIAGNOSE_READY);
+    pid_t parent = getppid();
+    if (parent <= 1) {
+        LeaveChannel();
+        return DIAG_ERR_CHANNEL;
+    }
+    ChannelWait wait(SIGUSR1);
+    s_ucFlagSignalReceive = 0;
+    if (kill(parent, SIGUSR1) != 0) {
+        wait.Restore();
+        LeaveChannel();
+        return DIAG_ERR_CHANNEL;
+    }
+    wait.Suspend(&s_ucFlagSignalReceive, 0);
+
+    StartInformation info;
+    if (StartInformationRead(s_pDiagnosticShareAddress, SHOW_CHANNEL_SIZE, &info) != 0 ||
+        info.iShowProcessID <= 1) {
+        LeaveChannel();
+        return DIAG_ERR_CHANNEL;
+    }
+    s_iShowProcessID = info.iShowProcessID;
+    SetLanguage(info.iLanguage);
+    if (chdir(info.szPath) != 0)
+        perror("chdir");
+    memcpy(g_BoxInformation, info.boxInformation, BOX_INFORMATION_SIZE);
+    return 0;
+}
+
+int OnExitDiagnosticProgram(void)
+{
+    if (s_pDiagnosticShareAddress == nullptr)
+        return -1;
+    CommunicationPacketFormat(CPT_EXIT);
+    NotifyShowProcessDataReadyWaitAnswer();
+    int result = shmdt(s_pDiagnosticShareAddress);
+    s_pDiagnosticShareAddress = nullptr;
+    return result;
+}
+
+void OnDiagnoseSignal(int)
+{
+    s_ucFlagSignalReceive = 1;
+    unsigned char *channel = s_pDiagnosticShareAddress;
+    if (channel != nullptr && channel[PACKET_CODE] == CPT_QUIT) {
+        OnExitDiagnosticProgram();
+        if (CloseCommunicationPort != nullptr)
+            CloseCommunicationPort();
+        // Inside a handler: end without running exit handlers or flushing
+        // streams that the interrupted code may be using.
+        _exit(0);
+    }
+}
+
+int NotifyShowProcessDataReadyWaitAnswer(void)
+{
+    if (s_pDiagnosticShareAddress == nullptr || s_iShowProcessID <= 1)
+        return -1;
+    ChannelWait wait(SIGUSR1);
+    s_ucFlagSignalReceive = 0;
+    if (kill(s_iShowProcessID, SIGUSR1) != 0)
+        return -1;
+    // SIGUSR1 stays blocked afterwards: an answer is only taken in here.
+    wait.Suspend(&s_ucFlagSignalReceive, 0);
+    return 0;
+}
+
+int CommunicationPacketFormat(unsigned char ucCode)
+{
+    unsigned char *channel = s_pDiagnosticShareAddress;
+    if (channel == nullptr)
+        return -1;
+    PacketBegin(channel, SHOW_CHANNEL_SIZE, s_ucPacketID, ucCode);
+    ++s_ucPacketID;  // wraps from 255 to 0
+    channel[PACKET_PAYLOAD] = 0;
+    channel[PACKET_PAYLOAD + 1] = 0;
+    return 0;
+}
+
+int WriteIntToBuffer(unsigned int uiValue, int iSize, unsigned char *pBuffer)
+{
+    if (pBuffer == nullptr || iSize < 1 || iSize > 4)
+        return 0;
+    for (int i = 0; i < iSize; ++i)
+        pBuffer[i] = static_cast<unsigned char>(uiValue >> (8 * (iSize - 1 - i)));
+    return iSize;
+}
+
+PFGETTROUBLECODESTRING SetTroubleCodeCallBackFunction(PFGETTROUBLECODESTRING pfHook)
+{
+    PFGETTROUBLECODESTRING previous = s_pfGetTroubleCodeString;
+    s_pfGetTroubleCodeString = pfHook;
+    return previous;
+}
+
+// ---------------------------------------------------------------- request building
+unsigned char *DiagPacketAddress(void)
+{
+    return s_pDiagnosticShareAddress;
+}
+
+int DiagPacketLength(void)
+{
+    return PacketLength(s_pDiagnosticShareAddress, DIAG_PACKET_MAX);
+}
+
+int DiagPacketAppend(const void *pData, size_t len)
+{
+    return PacketAppend(s_pDiagnosticShareAddress, DIAG_PACKET_MAX, pData, len) < 0 ? -1 : 0;
+}
+
+int DiagPacketAppendText(const char *szText)
+{
+    if (szText == nullptr)
+        szText = "";
+    return DiagPacketAppend(szText, strlen(szText) + 1);
+}
+
+int DiagPacketAppendID(uint32_t uiID)
+{
+    unsigned char id[4];
+    WriteIntToBuffer(uiID, 4, id);
+    return DiagPacketAppend(id, sizeof id);
+}
+
+const unsigned char *DiagAnswer(size_t *pSize)
+{
+    return PacketPayload(s_pDiagnosticShareAddress, DIAG_PACKET_MAX, pSize);
+}
+
+PFGETTROUBLECODESTRING DiagTroubleCodeHook(void)
+{
+    return s_pfGetTroubleCodeString;
+}
+
+// ---------------------------------------------------------------- throttle
+static int64_t NowMs(void)
+{
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+bool DiagThrottleDue(DiagThrottle *pThrottle, int iIntervalMs)
+{
+    if (pThrottle == nullptr || pThrottle->bFirst)
+        return true;
+    return NowMs() - pThrottle->llLastExchangeMs > iIntervalMs;
+}
+
+void DiagThrottleDone(DiagThrottle *pThrottle)
+{
+    if (pThrottle == nullptr)
+        return;
+    pThrottle->bFirst = 0;
+    pThrottle->llLastExchangeMs = NowMs();
+}

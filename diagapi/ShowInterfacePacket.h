@@ -1,0 +1,41 @@
+// Inside the display interface: building the request that stands in the show
+// channel, reading its answer, and the refresh throttle of live pages.  The
+// display calls are built on these; a diagnostic program does not need them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "diagapi/ShowInterface.h"
+
+// Largest request (header included).
+constexpr size_t DIAG_PACKET_MAX = 4096;
+
+// The show channel (null before entering and after leaving).
+unsigned char *DiagPacketAddress(void);
+// Length field of the request being built; -1 when there is none or it is malformed.
+int DiagPacketLength(void);
+// Appends bytes at the end of the request.  Returns 0, or -1 (request left as
+// it was) when it would grow beyond DIAG_PACKET_MAX bytes or there is none.
+int DiagPacketAppend(const void *pData, size_t len);
+// Appends a zero-terminated text (a null text as an empty one).
+int DiagPacketAppendText(const char *szText);
+// Appends a 4-byte ID, most significant byte first.
+int DiagPacketAppendID(uint32_t uiID);
+// The answer's payload (from byte 4) and its size; null when the frame in the
+// channel is malformed.
+const unsigned char *DiagAnswer(size_t *pSize);
+
+// The installed trouble-code text hook (null: none).
+PFGETTROUBLECODESTRING DiagTroubleCodeHook(void);
+
+// Refresh throttle of a live page: a call sends its page only when it is the
+// first or when more than the interval has passed since its last exchange.
+struct DiagThrottle {
+    int bFirst = 1;
+    int64_t llLastExchangeMs = 0;
+};
+// True when the page is to be sent now.
+bool DiagThrottleDue(DiagThrottle *pThrottle, int iIntervalMs);
+// Notes the time of a completed exchange (and that the first call is done).
+void DiagThrottleDone(DiagThrottle *pThrottle);

@@ -1,0 +1,347 @@
+// The display interface frame, with the test process playing the shell: it
+// owns the show channel, answers the ready signal with the start information
+// and answers each request, while the client code runs in a forked child.
+#include <gtest/gtest.h>
+
+#include <sys/shm.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "diagapi/ShowInterface.h"
+#include "diagapi/ShowInterfacePacket.h"
+#include "resources/Language.h"
+#include "shell/CommunicationPacketFormat.h"
+#include "tests/support/ProcessTestSupport.h"
+
+namespace {
+
+using namespace testproc;
+
+class ClientFrame : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        UsePrivateKeys();
+        m_id = shmget(ChannelKey(SHOW_CHANNEL_KEY), SHOW_CHANNEL_SIZE, CHANNEL_SHM_FLAGS);
+        ASSERT_GE(m_id, 0);
+        void *address = shmat(m_id, nullptr, 0);
+        ASSERT_NE(address, reinterpret_cast<void *>(-1));
+        m_channel = static_cast<unsigned char *>(address);
+        sigset_t set;
+        sigemptyset(&set);
+        sigaddset(&set, SIGUSR1);
+        sigprocmask(SIG_BLOCK, &set, nullptr);
+    }
+
+    void TearDown() override
+    {
+        if (m_client > 0) {
+            kill(m_client, SIGKILL);
+            waitpid(m_client, nullptr, 0);
+        }
+        if (m_channel != nullptr)
+            shmdt(m_channel);
+        RemoveSegments();
+    }
+
+    // Runs body in a child process; its result becomes the exit status.
+    void StartClient(const std::function<int()> &body)
+    {
+        pid_t parent = getpid();
+        m_client = fork();
+        if (m_client == 0) {
+            DieWithParent(parent);
+            _exit(body());
+        }
+    }
+
+    // Waits for the client's next signal.
+    bool ClientSignalled(int timeoutMs = 3000)
+    {
+        sigset_t set;
+        sigemptyset(&set);
+        sigaddset(&set, SIGUSR1);
+        struct timespec timeout = {timeoutMs / 1000, (timeoutMs % 1000) * 1000000L};
+        return sigtimedwait(&set, nullptr, &timeout) == SIGUSR1;
+    }
+
+    void SendStartInformation(const StartInformation &info)
+    {
+        ASSERT_EQ(StartInformationWrite(m_channel, SHOW_CHANNEL_SIZE, info), 0);
+        kill(m_client, SIGUSR1);
+    }
+
+    StartInformation Information(const std::string &path)
+    {
+        StartInformation info;
+        info.iShowProcessID = getpid();
+        info.iDiagnosticProcessID = m_client;
+        info.iLanguage = LANG_FR;
+        strncpy(info.szPath, path.c_str(), sizeof info.szPath - 1);
+        for (size_t i = 0; i < BOX_INFORMATION_SIZE; ++i)
+            info.boxInformation[i] = static_cast<char>(i + 1);
+        return info;
+    }
+
+    // The ready handshake as the communication process does it.
+    void Admit(const std::string &path)
+    {
+        ASSERT_TRUE(ClientSignalled()) << "no ready signal";
+        EXPECT_EQ(PacketLength(m_channel, SHOW_CHANNEL_SIZE), 4);
+        EXPECT_EQ(m_channel[PACKET_ID], 0);
+        EXPECT_EQ(m_channel[PACKET_CODE], CPT_DIAGNOSE_READY);
+        SendStartInformation(Information(path));
+    }
+
+    void Answer(unsigned char ucCode, std::vector<unsigned char> data)
+    {
+        ASSERT_GE(PacketWrite(m_channel, SHOW_CHANNEL_SIZE, 0, ucCode, data.data(), data.size()), 0);
+        kill(m_client, SIGUSR1);
+    }
+
+    // The client's exit status; -1 when it was killed or did not end in time.
+    int ClientStatus(int timeoutMs = 3000)
+    {
+        int status = 0;
+        bool ended = WaitFor([&] { return waitpid(m_client, &status, WNOHANG) == m_client; }, timeoutMs);
+        if (!ended)
+            return -1;
+        m_client = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    int m_id = -1;
+    unsigned char *m_channel = nullptr;
+    pid_t m_client = -1;
+    TempDir m_dir;
+};
+
+TEST_F(ClientFrame, EnteringTakesTheStartInformation)
+{
+    StartClient([] {
+        int result = OnEnterDiagnosticProgram();
+        if (result != 0)
+            return 100 - result;
+        // Report what arrived in a request of its own.
+        CommunicationPacketFormat(CPT_MENU);
+        unsigned char language = static_cast<unsigned char>(GetLanguage());
+        char cwd[200] = {};
+        if (getcwd(cwd, sizeof cwd) == nullptr)
+            return 99;
+        DiagPacketAppend(&language, 1);
+        DiagPacketAppendText(cwd);
+        DiagPacketAppend(g_BoxInformation, sizeof g_BoxInformation);
+        if (NotifyShowProcessDataReadyWaitAnswer() != 0)
+            return 98;
+        size_t size = 0;
+        const unsigned char *answer = DiagAnswer(&size);
+        return answer != nullptr && size == 1 ? answer[0] : 97;
+    });
+    Admit(m_dir.path.string());
+    ASSERT_TRUE(ClientSignalled()) << "no request";
+    EXPECT_EQ(m_channel[PACKET_ID], 1);
+    EXPECT_EQ(m_channel[PACKET_CODE], CPT_MENU);
+    size_t size = 0;
+    const unsigned char *payload = PacketPayload(m_channel, SHOW_CHANNEL_SIZE, &size);
+    ASSERT_NE(payload, nullptr);
+    // Payload: the two zero bytes of the header call are overwritten by the
+    // first item.
+    std::string dir = m_dir.path.string();
+    ASSERT_EQ(size, 1 + dir.size() + 1 + 44);
+    EXPECT_EQ(payload[0], LANG_FR);
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(payload + 1)), dir);
+    for (size_t i = 0; i < 44; ++i)
+        EXPECT_EQ(payload[1 + dir.size() + 1 + i], i + 1);
+    Answer(CPT_MENU, {42});
+    EXPECT_EQ(ClientStatus(), 42);
+}
+
+TEST_F(ClientFrame, EveryAnswerEndsItsWaitAndPacketIDsWrap)
+{
+    // 300 requests answered as fast as possible: an answer that comes before
+    // the client sleeps must still end its wait.
+    StartClient([] {
+        if (OnEnterDiagnosticProgram() != 0)
+            return 1;
+        for (int i = 0; i < 300; ++i) {
+            CommunicationPacketFormat(static_cast<unsigned char>(1 + i % 20));
+            if (NotifyShowProcessDataReadyWaitAnswer() != 0)
+                return 2;
+        }
+        return 0;
+    });
+    Admit("/");
+    for (int i = 0; i < 300; ++i) {
+        ASSERT_TRUE(ClientSignalled()) << "request " << i;
+        // The ready packet was number 0: the 256th packet (i = 254) carries
+        // ID 255, the 257th ID 0 again.
+        ASSERT_EQ(m_channel[PACKET_ID], (i + 1) % 256) << "request " << i;
+        ASSERT_EQ(m_channel[PACKET_CODE], 1 + i % 20);
+        EXPECT_EQ(m_channel[4], 0);
+        EXPECT_EQ(m_channel[5], 0);
+        Answer(m_channel[PACKET_CODE], {});
+    }
+    EXPECT_EQ(ClientStatus(), 0);
+}
+
+TEST_F(ClientFrame, QuitInTheChannelMakesTheProgramLeave)
+{
+    StartClient([] {
+        if (OnEnterDiagnosticProgram() != 0)
+            return 1;
+        CommunicationPacketFormat(CPT_MENU);
+        NotifyShowProcessDataReadyWaitAnswer();
+        return 77;  // not reached: the quit answer ends the program
+    });
+    Admit("/");
+    ASSERT_TRUE(ClientSignalled());
+    ASSERT_EQ(m_channel[PACKET_CODE], CPT_MENU);
+    Answer(CPT_QUIT, {});
+    ASSERT_TRUE(ClientSignalled()) << "no exit request";
+    EXPECT_EQ(m_channel[PACKET_CODE], CPT_EXIT);
+    EXPECT_EQ(m_channel[PACKET_ID], 2);
+    EXPECT_EQ(PacketLength(m_channel, SHOW_CHANNEL_SIZE), 4);
+    Answer(CPT_EXIT, {});
+    EXPECT_EQ(ClientStatus(), 0);
+}
+
+TEST_F(ClientFrame, LeavingSendsTheExitRequestAndDetaches)
+{
+    StartClient([] {
+        if (OnEnterDiagnosticProgram() != 0)
+            return 1;
+        if (OnExitDiagnosticProgram() != 0)
+            return 2;
+        // Left: nothing more can be built or sent.
+        if (CommunicationPacketFormat(CPT_MENU) != -1 || NotifyShowProcessDataReadyWaitAnswer() != -1 ||
+            DiagPacketAddress() != nullptr || OnExitDiagnosticProgram() != -1)
+            return 3;
+        return 0;
+    });
+    Admit("/");
+    ASSERT_TRUE(ClientSignalled());
+    EXPECT_EQ(m_channel[PACKET_CODE], CPT_EXIT);
+    Answer(CPT_EXIT, {});
+    EXPECT_EQ(ClientStatus(), 0);
+    struct shmid_ds ds;
+    ASSERT_EQ(shmctl(m_id, IPC_STAT, &ds), 0);
+    EXPECT_EQ(ds.shm_nattch, 1u) << "only the test process is still attached";
+}
+
+TEST_F(ClientFrame, BrokenStartInformationIsRefused)
+{
+    struct Case {
+        const char *name;
+        std::function<void(unsigned char *)> spoil;
+    } cases[] = {
+        {"path without its zero", [](unsigned char *channel) { memset(channel + START_INFO_PATH, 'p', 200); }},
+        {"no show process", [](unsigned char *channel) { PutNative32(channel + START_INFO_SHOW_PID, 0); }},
+    };
+    for (const Case &c : cases) {
+        StartClient([] { return -OnEnterDiagnosticProgram(); });
+        ASSERT_TRUE(ClientSignalled()) << c.name;
+        ASSERT_EQ(StartInformationWrite(m_channel, SHOW_CHANNEL_SIZE, Information("/")), 0);
+        c.spoil(m_channel);
+        kill(m_client, SIGUSR1);
+        EXPECT_EQ(ClientStatus(), -DIAG_ERR_CHANNEL) << c.name;
+    }
+}
+
+TEST_F(ClientFrame, RequestGrowsTo4096BytesAndNoFurther)
+{
+    StartClient([] {
+        if (OnEnterDiagnosticProgram() != 0)
+            return 1;
+        CommunicationPacketFormat(CPT_DATA_STREAM_EX);
+        std::vector<unsigned char> block(4000, 0x5A);
+        if (DiagPacketAppend(block.data(), block.size()) != 0 || DiagPacketLength() != 4004)
+            return 2;
+        if (DiagPacketAppend(block.data(), 93) != -1 || DiagPacketLength() != 4004)
+            return 3;
+        if (DiagPacketAppendText(nullptr) != 0 || DiagPacketLength() != 4005)
+            return 4;
+        if (DiagPacketAppendID(0xA1B2C3D4u) != 0 || DiagPacketLength() != 4009)
+            return 5;
+        if (DiagPacketAppend(block.data(), 87) != 0 || DiagPacketLength() != 4096)
+            return 6;
+        if (DiagPacketAppendText("") != -1 || DiagPacketLength() != 4096)
+            return 7;
+        return NotifyShowProcessDataReadyWaitAnswer() == 0 ? 0 : 8;
+    });
+    Admit("/");
+    ASSERT_TRUE(ClientSignalled());
+    EXPECT_EQ(PacketLength(m_channel, SHOW_CHANNEL_SIZE), 4096);
+    EXPECT_EQ(m_channel[4004], 0) << "a null text is an empty text";
+    EXPECT_EQ(GetBigEndian32(&m_channel[4005]), 0xA1B2C3D4u);
+    Answer(CPT_DATA_STREAM_EX, {0});
+    EXPECT_EQ(ClientStatus(), 0);
+}
+
+TEST(ClientFrameOutside, CallsBeforeEnteringDoNothing)
+{
+    EXPECT_EQ(CommunicationPacketFormat(CPT_MENU), -1);
+    EXPECT_EQ(NotifyShowProcessDataReadyWaitAnswer(), -1);
+    EXPECT_EQ(OnExitDiagnosticProgram(), -1);
+    EXPECT_EQ(DiagPacketAppendText("x"), -1);
+    EXPECT_EQ(DiagPacketLength(), -1);
+    size_t size = 7;
+    EXPECT_EQ(DiagAnswer(&size), nullptr);
+    EXPECT_EQ(size, 0u);
+}
+
+TEST(ClientFrameOutside, WriteIntToBuffer)
+{
+    struct Case {
+        unsigned value;
+        int size;
+        int result;
+        std::vector<unsigned char> bytes;  // buffer afterwards (starts 0xEE)
+    } cases[] = {
+        {0x11223344, 4, 4, {0x11, 0x22, 0x33, 0x44, 0xEE}},
+        {0x11223344, 3, 3, {0x22, 0x33, 0x44, 0xEE, 0xEE}},
+        {0x11223344, 2, 2, {0x33, 0x44, 0xEE, 0xEE, 0xEE}},
+        {0x11223344, 1, 1, {0x44, 0xEE, 0xEE, 0xEE, 0xEE}},
+        {0xFFFFFFFF, 0, 0, {0xEE, 0xEE, 0xEE, 0xEE, 0xEE}},
+        {0xFFFFFFFF, 5, 0, {0xEE, 0xEE, 0xEE, 0xEE, 0xEE}},
+        {0xFFFFFFFF, -1, 0, {0xEE, 0xEE, 0xEE, 0xEE, 0xEE}},
+    };
+    for (const Case &c : cases) {
+        std::vector<unsigned char> buffer(5, 0xEE);
+        EXPECT_EQ(WriteIntToBuffer(c.value, c.size, buffer.data()), c.result) << "size " << c.size;
+        EXPECT_EQ(buffer, c.bytes) << "size " << c.size;
+    }
+    EXPECT_EQ(WriteIntToBuffer(1, 4, nullptr), 0);
+}
+
+void HookA(unsigned int, char *, int) {}
+void HookB(unsigned int, char *, int) {}
+
+TEST(ClientFrameOutside, TroubleCodeHookReturnsThePreviousOne)
+{
+    EXPECT_EQ(SetTroubleCodeCallBackFunction(HookA), nullptr);
+    EXPECT_EQ(DiagTroubleCodeHook(), &HookA);
+    EXPECT_EQ(SetTroubleCodeCallBackFunction(HookB), &HookA);
+    EXPECT_EQ(SetTroubleCodeCallBackFunction(nullptr), &HookB);
+    EXPECT_EQ(DiagTroubleCodeHook(), nullptr);
+}
+
+TEST(ClientFrameOutside, ThrottleSendsFirstThenOnlyAfterTheInterval)
+{
+    DiagThrottle throttle;
+    EXPECT_TRUE(DiagThrottleDue(&throttle, 100));
+    EXPECT_TRUE(DiagThrottleDue(&throttle, 100)) << "still the first call until an exchange is done";
+    DiagThrottleDone(&throttle);
+    EXPECT_FALSE(DiagThrottleDue(&throttle, 100));
+    usleep(50000);
+    EXPECT_FALSE(DiagThrottleDue(&throttle, 100));
+    usleep(80000);
+    EXPECT_TRUE(DiagThrottleDue(&throttle, 100));
+    DiagThrottleDone(&throttle);
+    EXPECT_FALSE(DiagThrottleDue(&throttle, 100)) << "the time is taken again after each exchange";
+}
+
+}  // namespace
