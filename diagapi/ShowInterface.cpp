@@ -9,9 +9,11 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 #include "diagapi/ShowInterfacePacket.h"
 #include "resources/Language.h"
+#include "resources/SearchID.h"
 #include "shell/CommunicationPacketFormat.h"
 
 // The serial link module closes the program's port when the shell ends the
@@ -29,6 +31,22 @@ static void LeaveChannel(void)
     if (s_pDiagnosticShareAddress != nullptr)
         shmdt(s_pDiagnosticShareAddress);
     s_pDiagnosticShareAddress = nullptr;
+}
+
+// The parent directory of a version directory path ("" when there is none).
+static std::string MakeDirectoryOf(const char *szVersionPath)
+{
+    std::string path(szVersionPath);
+    if (path.empty())
+        return path;
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return "..";
+    if (slash == 0)
+        return path.size() > 1 ? "/" : "";
+    return path.substr(0, slash);
 }
 
 int OnEnterDiagnosticProgram(void)
@@ -80,6 +98,11 @@ int OnEnterDiagnosticProgram(void)
     SetLanguage(info.iLanguage);
     if (chdir(info.szPath) != 0)
         perror("chdir");
+    // The version directory lies in the make's directory, which holds the
+    // text libraries that the calls taking text IDs read.
+    std::string make = MakeDirectoryOf(info.szPath);
+    if (!make.empty())
+        InitFileName(make.c_str());
     memcpy(g_BoxInformation, info.boxInformation, BOX_INFORMATION_SIZE);
     return 0;
 }
@@ -188,6 +211,74 @@ const unsigned char *DiagAnswer(size_t *pSize)
 PFGETTROUBLECODESTRING DiagTroubleCodeHook(void)
 {
     return s_pfGetTroubleCodeString;
+}
+
+int DiagPacketContinues(unsigned char ucCode, int iMinLength)
+{
+    int length = DiagPacketLength();
+    if (length < 0 || length < iMinLength || s_pDiagnosticShareAddress[PACKET_CODE] != ucCode)
+        return -1;
+    return length;
+}
+
+int DiagPacketBuild(unsigned char ucCode, const unsigned char *pFixed, size_t fixedLen,
+                    std::initializer_list<const char *> texts, const unsigned char *pTail, size_t tailLen)
+{
+    if (s_pDiagnosticShareAddress == nullptr)
+        return -1;
+    size_t total = PACKET_HEADER_SIZE + fixedLen + tailLen;
+    for (const char *text : texts)
+        total += (text != nullptr ? strlen(text) : 0) + 1;
+    if (total > DIAG_PACKET_MAX)
+        return DIAG_ERR_ARGUMENT;
+    CommunicationPacketFormat(ucCode);
+    if (fixedLen > 0)
+        DiagPacketAppend(pFixed, fixedLen);
+    for (const char *text : texts)
+        DiagPacketAppendText(text);
+    if (tailLen > 0)
+        DiagPacketAppend(pTail, tailLen);
+    return 0;
+}
+
+int DiagAnswerCode(void)
+{
+    if (DiagPacketLength() < 0)
+        return -1;
+    return s_pDiagnosticShareAddress[PACKET_CODE];
+}
+
+int DiagAnswerByte(size_t offset)
+{
+    size_t size = 0;
+    const unsigned char *answer = DiagAnswer(&size);
+    if (answer == nullptr || offset >= size)
+        return -1;
+    return answer[offset];
+}
+
+std::string DiagAnswerText(size_t offset)
+{
+    size_t size = 0;
+    const unsigned char *answer = DiagAnswer(&size);
+    if (answer == nullptr || offset >= size)
+        return std::string();
+    const char *text = reinterpret_cast<const char *>(answer + offset);
+    return std::string(text, strnlen(text, size - offset));
+}
+
+std::string DiagTextOfId(unsigned int uiID, const char *szNotFound, bool bShowId)
+{
+    char buffer[1024];
+    memset(buffer, 0, sizeof buffer);
+    int found = GetTextFromTextLib(uiID, buffer, static_cast<int>(sizeof buffer) - 1);
+    if (found > 0)
+        return std::string(buffer, strnlen(buffer, static_cast<size_t>(found)));
+    if (!bShowId)
+        return szNotFound;
+    char text[128];
+    snprintf(text, sizeof text, "%s[%x]", szNotFound, uiID);
+    return text;
 }
 
 // ---------------------------------------------------------------- throttle

@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+#include <string>
 
 #include "diagapi/ShowInterface.h"
 
@@ -25,6 +27,28 @@ int DiagPacketAppendID(uint32_t uiID);
 // The answer's payload (from byte 4) and its size; null when the frame in the
 // channel is malformed.
 const unsigned char *DiagAnswer(size_t *pSize);
+
+// The length of the request in the channel when it has code ucCode and is at
+// least iMinLength bytes long (a request that a call may continue), else -1.
+int DiagPacketContinues(unsigned char ucCode, int iMinLength);
+// Begins a whole request: the fixed payload bytes, the texts (null: empty,
+// each with its zero), then the tail bytes.  Returns 0; DIAG_ERR_ARGUMENT when
+// it would be longer than DIAG_PACKET_MAX (nothing is written and no packet
+// ID is used); -1 before entering.
+int DiagPacketBuild(unsigned char ucCode, const unsigned char *pFixed, size_t fixedLen,
+                    std::initializer_list<const char *> texts, const unsigned char *pTail = nullptr,
+                    size_t tailLen = 0);
+// The command code of the answer in the channel; -1 for a malformed frame.
+int DiagAnswerCode(void);
+// Answer byte at a payload offset; -1 when the answer is shorter.
+int DiagAnswerByte(size_t offset);
+// The text at a payload offset of the answer, cut at the end of the answer
+// when its zero is missing; empty when the answer is shorter.
+std::string DiagAnswerText(size_t offset);
+// The text of an ID from the make's general text library (at most 1023
+// bytes); when it is not found, szNotFound, followed by "[<ID in hex>]" when
+// bShowId is set.
+std::string DiagTextOfId(unsigned int uiID, const char *szNotFound, bool bShowId);
 
 // The installed trouble-code text hook (null: none).
 PFGETTROUBLECODESTRING DiagTroubleCodeHook(void);

@@ -1,6 +1,5 @@
-// The display interface frame, with the test process playing the shell: it
-// owns the show channel, answers the ready signal with the start information
-// and answers each request, while the client code runs in a forked child.
+// The display interface frame, with the test process playing the shell
+// (tests/diagapi/client_peer.h) and the client code in a forked child.
 #include <gtest/gtest.h>
 
 #include <sys/shm.h>
@@ -15,110 +14,14 @@
 #include "diagapi/ShowInterfacePacket.h"
 #include "resources/Language.h"
 #include "shell/CommunicationPacketFormat.h"
+#include "tests/diagapi/client_peer.h"
 #include "tests/support/ProcessTestSupport.h"
 
 namespace {
 
 using namespace testproc;
 
-class ClientFrame : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        UsePrivateKeys();
-        m_id = shmget(ChannelKey(SHOW_CHANNEL_KEY), SHOW_CHANNEL_SIZE, CHANNEL_SHM_FLAGS);
-        ASSERT_GE(m_id, 0);
-        void *address = shmat(m_id, nullptr, 0);
-        ASSERT_NE(address, reinterpret_cast<void *>(-1));
-        m_channel = static_cast<unsigned char *>(address);
-        sigset_t set;
-        sigemptyset(&set);
-        sigaddset(&set, SIGUSR1);
-        sigprocmask(SIG_BLOCK, &set, nullptr);
-    }
-
-    void TearDown() override
-    {
-        if (m_client > 0) {
-            kill(m_client, SIGKILL);
-            waitpid(m_client, nullptr, 0);
-        }
-        if (m_channel != nullptr)
-            shmdt(m_channel);
-        RemoveSegments();
-    }
-
-    // Runs body in a child process; its result becomes the exit status.
-    void StartClient(const std::function<int()> &body)
-    {
-        pid_t parent = getpid();
-        m_client = fork();
-        if (m_client == 0) {
-            DieWithParent(parent);
-            _exit(body());
-        }
-    }
-
-    // Waits for the client's next signal.
-    bool ClientSignalled(int timeoutMs = 3000)
-    {
-        sigset_t set;
-        sigemptyset(&set);
-        sigaddset(&set, SIGUSR1);
-        struct timespec timeout = {timeoutMs / 1000, (timeoutMs % 1000) * 1000000L};
-        return sigtimedwait(&set, nullptr, &timeout) == SIGUSR1;
-    }
-
-    void SendStartInformation(const StartInformation &info)
-    {
-        ASSERT_EQ(StartInformationWrite(m_channel, SHOW_CHANNEL_SIZE, info), 0);
-        kill(m_client, SIGUSR1);
-    }
-
-    StartInformation Information(const std::string &path)
-    {
-        StartInformation info;
-        info.iShowProcessID = getpid();
-        info.iDiagnosticProcessID = m_client;
-        info.iLanguage = LANG_FR;
-        strncpy(info.szPath, path.c_str(), sizeof info.szPath - 1);
-        for (size_t i = 0; i < BOX_INFORMATION_SIZE; ++i)
-            info.boxInformation[i] = static_cast<char>(i + 1);
-        return info;
-    }
-
-    // The ready handshake as the communication process does it.
-    void Admit(const std::string &path)
-    {
-        ASSERT_TRUE(ClientSignalled()) << "no ready signal";
-        EXPECT_EQ(PacketLength(m_channel, SHOW_CHANNEL_SIZE), 4);
-        EXPECT_EQ(m_channel[PACKET_ID], 0);
-        EXPECT_EQ(m_channel[PACKET_CODE], CPT_DIAGNOSE_READY);
-        SendStartInformation(Information(path));
-    }
-
-    void Answer(unsigned char ucCode, std::vector<unsigned char> data)
-    {
-        ASSERT_GE(PacketWrite(m_channel, SHOW_CHANNEL_SIZE, 0, ucCode, data.data(), data.size()), 0);
-        kill(m_client, SIGUSR1);
-    }
-
-    // The client's exit status; -1 when it was killed or did not end in time.
-    int ClientStatus(int timeoutMs = 3000)
-    {
-        int status = 0;
-        bool ended = WaitFor([&] { return waitpid(m_client, &status, WNOHANG) == m_client; }, timeoutMs);
-        if (!ended)
-            return -1;
-        m_client = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
-    int m_id = -1;
-    unsigned char *m_channel = nullptr;
-    pid_t m_client = -1;
-    TempDir m_dir;
-};
+class ClientFrame : public diagpeer::ClientPeer {};
 
 TEST_F(ClientFrame, EnteringTakesTheStartInformation)
 {
