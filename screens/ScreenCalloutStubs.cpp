@@ -1,0 +1,47 @@
+// Stand-ins for the PC-link mirror, recording, custom report lines and
+// vehicle selection until those modules are built: nothing is mirrored or
+// recorded, no custom line is printed, and no vehicle is chosen.
+#include "screens/ScreenCallouts.h"
+
+int g_iExitThread = 0;
+char g_szVehiclesSystem[32] = "";
+float g_fVehiclesVersion = 0.0f;
+
+int WriteMenuDataToPipe(const unsigned char *, ListCtrl *)
+{
+    return -1;
+}
+
+int WriteLButtonChickMenuDataToPipe(const char *)
+{
+    return -1;
+}
+
+int WriteChickBackButtonFlagsToPipe(void)
+{
+    return -1;
+}
+
+int WriteChickHomePageButtonFlagsToPipe(void)
+{
+    return -1;
+}
+
+int WriteBoxInformationToPipe(const char *)
+{
+    return -1;
+}
+
+int WriteTestVehiclesParameterToPipe(const char *, float)
+{
+    return -1;
+}
+
+int StopStream(void)
+{
+    return 0;
+}
+
+void PrintCustomData(void)
+{
+}

@@ -1,0 +1,27 @@
+// Operations of modules not built yet that the diagnostic screens call: the
+// PC-link mirror, data-stream recording, the custom report lines and the
+// chosen vehicle.  Their stand-ins live in ScreenCalloutStubs.cpp until those
+// modules exist; then this header includes theirs and the stubs go.
+#pragma once
+
+#include "widgets/ListCtrl.h"
+
+// PC-link mirror.  Each writer returns 0, or -1 when nothing was written.
+int WriteMenuDataToPipe(const unsigned char *pPacket, ListCtrl *pList);
+int WriteLButtonChickMenuDataToPipe(const char *pText);
+int WriteChickBackButtonFlagsToPipe(void);
+int WriteChickHomePageButtonFlagsToPipe(void);
+int WriteBoxInformationToPipe(const char *pBoxInformation);
+int WriteTestVehiclesParameterToPipe(const char *szVehiclesSystem, float fVersion);
+// Set when the user leaves an item selection screen.
+extern int g_iExitThread;
+
+// Data-stream recording: stops a running recording.  Returns 0.
+int StopStream(void);
+
+// Custom report lines: queues them for the print process.
+void PrintCustomData(void);
+
+// The chosen vehicle make's directory name and software version.
+extern char g_szVehiclesSystem[32];
+extern float g_fVehiclesVersion;

@@ -1,0 +1,34 @@
+// Printed reports of the diagnostic screens: the report frame every report
+// shares (header and footer) and the reports of the screens.  Reports are
+// queued line by line into the print queue.
+#pragma once
+
+#define REPORT_LINE_WIDTH 32          // characters of a report line
+#define REPORT_LINE_WIDTH_ARABIC 38
+#define REPORT_MENU_WIDTH 30          // menu items are laid out narrower
+#define REPORT_MENU_WIDTH_ARABIC 36
+#define REPORT_BOX_LINE_WIDTH 31      // the box line is cut to this
+#define REPORT_BOX_LINE_WIDTH_ARABIC 37
+
+// Queues the header (lines 1 to 7, the last the screen title) and sets
+// bIsPrinting.  Returns 0, or the failure of GetVersion or GetLocalTime: the
+// header then stops before that line.
+int SendPrintHead(const char *szTitle);
+// Queues the custom lines, the closing line and three blank lines, and
+// clears bIsPrinting.
+void SendPrintTail(void);
+// The box line: "CORTALIX: " and the box's serial number, cut to 31
+// characters (37 in Arabic) and to the buffer.  0, or -50 for a null buffer
+// or a size below 2.
+int GetVersion(char *pBuffer, int iSize);
+// The date line: "DATE: ", the date, a blank, the time, a blank, in the
+// current language's formats.  0; -50 for a null buffer; -1 when the local
+// time is not available; -2 when the line does not fit the buffer.
+int GetLocalTime(char *pBuffer, int iSize);
+
+// Queues the rows of a laid-out text of iWidth characters per row.
+void QueueReportRows(const char *pText, int iWidth);
+
+// The report of the menu on display (the show window's packet copy).
+// Returns 0, or -1 when no menu packet is there.
+int PrintMenu(void);

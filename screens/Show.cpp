@@ -1,0 +1,525 @@
+// The show window: creation, request intake and dispatch, taps, painting,
+// closing, and the page bars shared by several screens.
+#include "screens/Show.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "diagapi/DisplayLayout.h"
+#include "platform/device.h"
+#include "resources/Language.h"
+#include "screens/ScreenCallouts.h"
+#include "screens/ShowMenu.h"
+#include "shell/CommunicationPacketFormat.h"
+#include "shell/MultiProcess.h"
+#include "shell/main.h"
+
+const RECT SHOW_RC_WHOLE = {0, 0, 239, 299};
+const RECT SHOW_RC_BODY = {0, 0, 239, 220};
+const RECT SHOW_RC_BUTTON1 = {0, 223, 239, 261};
+const RECT SHOW_RC_BUTTON2 = {0, 261, 239, 299};
+const RECT SHOW_RC_MESSAGE_BODY = {0, 0, 239, 239};
+const RECT SHOW_RC_MESSAGE_BUTTON = {0, 242, 239, 299};
+
+unsigned char *pShareAddress = nullptr;
+int iShareLength = 0;
+unsigned char *pShowData = nullptr;
+unsigned char ucShowType = 0xFF;
+unsigned char ucLastShowType = 0xFF;
+unsigned char *pPrintMessageAddress = nullptr;
+int iPrintMessageLength = 0;
+
+ListCtrl *pBodyData = nullptr;
+ListCtrl *pButtonData1 = nullptr;
+ListCtrl *pButtonData2 = nullptr;
+ListCtrl *pButtonData3 = nullptr;
+ListCtrl *pInputBoxData = nullptr;
+ListCtrl *pLeftArrowData = nullptr;
+ListCtrl *pRightArrowData = nullptr;
+ListCtrl *pMBBodyData_Print = nullptr;
+ListCtrl *pMBButtonData_Print = nullptr;
+ListCtrl *pMBBodyData_TestCar = nullptr;
+ListCtrl *pMBButtonData_TestCar = nullptr;
+
+int iShowBody = 0, iShowInputBox = 0, iShowButton1 = 0, iShowButton2 = 0, iShowButton3 = 0, iShowGraphic = 0,
+    iShowArrow = 0;
+int iShowPrintMessageBox = 0, iShowTestCarMessageBox = 0, g_iShowPicture = 0;
+int iFirstDataStreamPack = 1;
+int iFirstActiveTestPack = 0;
+unsigned char ucBackStatus = 0;
+unsigned char ucActiveTestButton = 0xFF;
+int iForbidSendDataToDiagnose = 0;
+int iShowGraphicNum = 0;
+int s_iDecimalDigits = 0;
+int s_iPrintDataStreamTimes = 0;
+int s_iPrintActiveTestTimes = 0;
+
+static const char ZELO_MARKER_FILE[] = "/usr/local/pda/brivel/zelo.cfg";
+// Zero bytes behind each packet copy: the end of the payload reads as an
+// empty text there.
+static const size_t PACKET_COPY_PAD = 8;
+
+// Taps being handled right now (button procedures may open the help window,
+// whose message loop can deliver requests that rebuild the screen), and the
+// lists destroyed meanwhile, freed once the taps are done.
+static int s_iTapDepth = 0;
+static std::vector<ListCtrl *> s_DeadLists;
+
+// ---------------------------------------------------------------- helpers
+void SetShowFlags(int iBody, int iInputBox, int iButton1, int iButton2, int iButton3, int iGraphic, int iArrow)
+{
+    iShowBody = iBody;
+    iShowInputBox = iInputBox;
+    iShowButton1 = iButton1;
+    iShowButton2 = iButton2;
+    iShowButton3 = iButton3;
+    iShowGraphic = iGraphic;
+    iShowArrow = iArrow;
+}
+
+void ShowDestroyList(ListCtrl **ppList)
+{
+    if (ppList == nullptr || *ppList == nullptr)
+        return;
+    if (s_iTapDepth > 0)
+        s_DeadLists.push_back(*ppList);
+    else
+        ListCtrlDestroy(*ppList);
+    *ppList = nullptr;
+}
+
+static void FreeDeadLists(void)
+{
+    for (ListCtrl *p : s_DeadLists)
+        ListCtrlDestroy(p);
+    s_DeadLists.clear();
+}
+
+ListCtrl *ShowReplaceList(ListCtrl **ppList, const RECT &rcArea, uint32_t dwStyle, int iRowOrColumns,
+                          ListCtrlButtonUpProc pButtonUp, ListCtrlPreDrawProc pPreDraw)
+{
+    ShowDestroyList(ppList);
+    *ppList = ListCtrlCreate(g_hShowWnd, &rcArea, dwStyle, iRowOrColumns, pButtonUp, pPreDraw);
+    return *ppList;
+}
+
+int BodyFirstLine(void)
+{
+    if (pBodyData == nullptr || pBodyData->iFirstLineItem < 0)
+        return 0;
+    return pBodyData->iFirstLineItem;
+}
+
+int AnswerDiagnose(unsigned char ucCode, const void *pData, int iLength)
+{
+    return SendDataToProcess(TARGET_DIAGNOSTIC_PROCESS, ucCode, pData, iLength);
+}
+
+int IsZelo(void)
+{
+    FILE *file = fopen(DevicePath(ZELO_MARKER_FILE).c_str(), "r");
+    if (file == nullptr)
+        return 0;
+    fclose(file);
+    return 1;
+}
+
+// A heap copy of a packet of length bytes followed by zero bytes; null when
+// memory is short.
+static unsigned char *CopyPacket(const unsigned char *pPacket, int iLength)
+{
+    unsigned char *copy = static_cast<unsigned char *>(malloc(static_cast<size_t>(iLength) + PACKET_COPY_PAD));
+    if (copy == nullptr)
+        return nullptr;
+    memcpy(copy, pPacket, static_cast<size_t>(iLength));
+    memset(copy + iLength, 0, PACKET_COPY_PAD);
+    return copy;
+}
+
+static bool IsDataStreamCode(unsigned char ucCode)
+{
+    return ucCode == CPT_DATA_STREAM || ucCode == CPT_AUDI_DATA_STREAM || ucCode == CPT_DATA_STREAM_EX ||
+           ucCode == CPT_VW_DATA_STREAM;
+}
+
+// Item count of a data-stream packet: 8 bits for codes 4 and 13, 16 bits for
+// 18 and 19; 0 when the payload is too short to hold it.
+static unsigned DataStreamCount(const unsigned char *pPacket, int iLength)
+{
+    const int iPayload = iLength - static_cast<int>(PACKET_HEADER_SIZE);
+    const unsigned char ucCode = pPacket[PACKET_CODE];
+    if (ucCode == CPT_DATA_STREAM || ucCode == CPT_AUDI_DATA_STREAM)
+        return iPayload >= 1 ? pPacket[PACKET_PAYLOAD] : 0;
+    return iPayload >= 2 ? GetBigEndian16(pPacket + PACKET_PAYLOAD) : 0;
+}
+
+// ---------------------------------------------------------------- dispatch
+// Screen builders by command code; wParam tells the packet's source.  Codes
+// without a builder show nothing and are not answered by the window.
+typedef void (*ShowBuilder)(WPARAM wParam);
+
+static ShowBuilder BuilderOf(unsigned char ucCode)
+{
+    switch (ucCode) {
+    case CPT_MENU:
+        return [](WPARAM) { OnCreateMENU(); };
+    default:
+        // Trouble codes, stream selection, data streams, message and input
+        // boxes, actuation tests and pictures get their builders here; 12,
+        // 20 and unknown codes have none.
+        return nullptr;
+    }
+}
+
+// A request of the print process: kept apart from the diagnostic screen.
+// A box without buttons is answered at once; the message box shows over the
+// screen and is answered by its buttons.
+static int OnPrintChannelRequest(const unsigned char *pChannel, int iLength)
+{
+    const unsigned char ucCode = pChannel[PACKET_CODE];
+    if (ucCode != CPT_NO_BUTTON_BOX && ucCode != CPT_MESSAGE_BOX) {
+        printf("show window: print channel request %u ignored\n", ucCode);
+        return -1;
+    }
+    unsigned char *copy = CopyPacket(pChannel, iLength);
+    if (copy == nullptr)
+        return -3;
+    free(pPrintMessageAddress);
+    pPrintMessageAddress = copy;
+    iPrintMessageLength = iLength;
+    if (ucCode == CPT_NO_BUTTON_BOX)
+        SendDataToProcess(TARGET_PRINT_PROCESS, CPT_NO_BUTTON_BOX, nullptr, 0);
+    if (ShowBuilder build = BuilderOf(ucCode))
+        build(SHOW_SOURCE_PRINT_CHANNEL);
+    return 0;
+}
+
+static int OnPacketReady(HWND hWnd, WPARAM wParam, LPARAM lParam)
+{
+    const unsigned char *pChannel = reinterpret_cast<const unsigned char *>(lParam);
+    const bool bPrint = wParam == SHOW_SOURCE_PRINT_CHANNEL;
+    const int iLength = PacketLength(pChannel, bPrint ? PRINT_MESSAGE_AREA_SIZE : SHOW_CHANNEL_SIZE);
+    if (iLength < 0) {
+        printf("show window: malformed request dropped\n");
+        return -1;
+    }
+    if (bPrint)
+        return OnPrintChannelRequest(pChannel, iLength);
+
+    const unsigned char ucCode = pChannel[PACKET_CODE];
+    if (IsDataStreamCode(ucCode) && DataStreamCount(pChannel, iLength) == 0) {
+        // An empty page asks to leave the data stream: answered "back" at
+        // once, nothing is built, and the screen on display keeps its packet
+        // and its state (an answered screen stays answered).
+        const unsigned char ucBack = DISPLAY_BACK;
+        AnswerDiagnose(ucCode, &ucBack, 1);
+        ucBackStatus = 0;
+        return 0;
+    }
+
+    iForbidSendDataToDiagnose = 0;
+    unsigned char *copy = CopyPacket(pChannel, iLength);
+    if (copy == nullptr)
+        return -3;
+    free(pShareAddress);
+    pShareAddress = copy;
+    iShareLength = iLength;
+    ucShowType = ucCode;
+    pShowData = copy + PACKET_PAYLOAD;
+
+    // Answers that do not wait for the user.
+    if (ucCode == CPT_NO_BUTTON_BOX)
+        AnswerDiagnose(CPT_NO_BUTTON_BOX, nullptr, 0);
+    if (!IsDataStreamCode(ucCode))
+        iFirstDataStreamPack = 1;
+    if (IsDataStreamCode(ucCode)) {
+        const unsigned char ucAnswer = ucBackStatus;
+        AnswerDiagnose(ucCode, &ucAnswer, 1);
+        ucBackStatus = 0;
+    }
+    if (ucLastShowType != CPT_ACTIVE_TEST && ucCode == CPT_ACTIVE_TEST)
+        iFirstActiveTestPack = 1;
+    if (ucCode == CPT_ACTIVE_TEST) {
+        const unsigned char ucAnswer = ucActiveTestButton;
+        AnswerDiagnose(CPT_ACTIVE_TEST, &ucAnswer, 1);
+        ucActiveTestButton = 0xFF;
+    }
+    if (ucLastShowType == CPT_ACTIVE_TEST && ucCode != CPT_ACTIVE_TEST)
+        ucActiveTestButton = 0xFF;
+    ucLastShowType = ucCode;
+
+    if (ucCode == CPT_EXIT) {
+        PostMessage(hWnd, MSG_CLOSE, 0, 0);
+        AnswerDiagnose(CPT_EXIT, nullptr, 0);
+        return 0;
+    }
+    if (ShowBuilder build = BuilderOf(ucCode))
+        build(wParam);
+    return 0;
+}
+
+// ---------------------------------------------------------------- window
+static void OnCreateShowWnd(HWND hWnd)
+{
+    g_hShowWnd = hWnd;
+    ListCtrl *p = ShowReplaceList(&pBodyData, SHOW_RC_WHOLE, LCS_TITLED | LCS_DISPLAYONLY, 1, nullptr, nullptr);
+    if (p != nullptr) {
+        const int iLanguage = GetLanguage();
+        ListCtrlSetFont(p, pFontMenuTitle, nullptr);
+        ListCtrlSetItemInterval(p, 3);
+        ListCtrlSetContainStyle(p, LISTCTRL_TITLE_FORMAT);
+        ListCtrlSetTitle(p, ShowText[ST_INFORMATION][iLanguage]);
+        ListCtrlAddItem(p, ShowText[ST_PROCESSING][iLanguage]);
+    }
+    SetShowFlags(1, 0, 0, 0, 0, 0, 0);
+    WriteBoxInformationToPipe(g_BoxInformation);
+    WriteTestVehiclesParameterToPipe(g_szVehiclesSystem, g_fVehiclesVersion);
+}
+
+static void DestroyAllLists(void)
+{
+    ListCtrl **lists[] = {&pMBBodyData_Print,   &pMBButtonData_Print, &pMBBodyData_TestCar, &pMBButtonData_TestCar,
+                          &pBodyData,           &pButtonData1,        &pButtonData2,        &pButtonData3,
+                          &pInputBoxData,       &pLeftArrowData,      &pRightArrowData};
+    for (ListCtrl **pp : lists)
+        ShowDestroyList(pp);
+}
+
+static void OnCloseShowWnd(HWND hWnd)
+{
+    free(pShareAddress);
+    pShareAddress = nullptr;
+    pShowData = nullptr;
+    iShareLength = 0;
+    free(pPrintMessageAddress);
+    pPrintMessageAddress = nullptr;
+    iPrintMessageLength = 0;
+    DestroyAllLists();
+    SetShowFlags(0, 0, 0, 0, 0, 0, 0);
+    iShowPrintMessageBox = 0;
+    iShowTestCarMessageBox = 0;
+    g_iShowPicture = 0;
+    if (g_hShowWnd == hWnd)
+        g_hShowWnd = 0;
+    DestroyMainWindow(hWnd);
+    MainWindowThreadCleanup(hWnd);
+}
+
+static void RouteTap(int message, LPARAM lParam)
+{
+    void (*handler)(LPARAM, ListCtrl *) = message == MSG_LBUTTONDOWN ? OnLButtonDown : OnLButtonUp;
+    ++s_iTapDepth;
+    if (iShowPrintMessageBox == 1) {
+        handler(lParam, pMBButtonData_Print);
+    } else if (iShowTestCarMessageBox == 1) {
+        handler(lParam, pMBButtonData_TestCar);
+    } else if (g_iShowPicture == 1) {
+        // The picture page takes its own taps.
+    } else {
+        // Each list is looked up again after the one before: a button
+        // procedure may have rebuilt the screen.
+        if (iShowBody)
+            handler(lParam, pBodyData);
+        if (iShowButton1)
+            handler(lParam, pButtonData1);
+        if (iShowButton2)
+            handler(lParam, pButtonData2);
+        if (iShowButton3)
+            handler(lParam, pButtonData3);
+        if (iShowArrow) {
+            handler(lParam, pLeftArrowData);
+            handler(lParam, pRightArrowData);
+        }
+        // A message without answer buttons: its button area restarts the
+        // diagnostic program.
+        if (message == MSG_LBUTTONDOWN && pBodyData != nullptr && pBodyData->ucWndID == CPT_NO_BUTTON_BOX &&
+            iShowButton2 == 1 && HISWORD(lParam) > 240)
+            HomeKey();
+    }
+    if (--s_iTapDepth == 0)
+        FreeDeadLists();
+}
+
+static void DrawScreen(HDC hdc)
+{
+    if (iShowPrintMessageBox == 1) {
+        ListCtrlDraw(hdc, pMBBodyData_Print);
+        ListCtrlDraw(hdc, pMBButtonData_Print);
+        return;
+    }
+    if (iShowTestCarMessageBox == 1) {
+        ListCtrlDraw(hdc, pMBBodyData_TestCar);
+        ListCtrlDraw(hdc, pMBButtonData_TestCar);
+        return;
+    }
+    if (g_iShowPicture == 1)
+        return;  // the picture page draws itself
+    if (iShowBody)
+        ListCtrlDraw(hdc, pBodyData);
+    if (iShowInputBox) {
+        ListCtrlDraw(hdc, pInputBoxData);
+        ListCtrlDrawCursor(hdc, pInputBoxData);
+    }
+    if (iShowButton1)
+        ListCtrlDraw(hdc, pButtonData1);
+    if (iShowButton2)
+        ListCtrlDraw(hdc, pButtonData2);
+    if (iShowButton3)
+        ListCtrlDraw(hdc, pButtonData3);
+    if (iShowArrow) {
+        ListCtrlDraw(hdc, pLeftArrowData);
+        ListCtrlDraw(hdc, pRightArrowData);
+    }
+}
+
+// Everything is drawn off-screen and copied in one block, so pages that
+// are refreshed several times a second do not flicker.
+static void OnPaintShowWnd(HWND hWnd)
+{
+    HDC hdc = BeginPaint(hWnd);
+    HDC hMem = CreateCompatibleDCEx(hdc, SCREEN_WIDTH, SCREEN_HEIGHT);
+    HDC hTarget = hMem != HDC_INVALID ? hMem : hdc;
+    SetBrushColor(hTarget, GetWindowBkColor(hWnd));
+    FillBox(hTarget, 0, 0, SCREEN_WIDTH, SCREEN_HEIGHT);
+    DrawScreen(hTarget);
+    if (hMem != HDC_INVALID) {
+        BitBlt(hMem, 0, 0, SCREEN_WIDTH, SCREEN_HEIGHT, hdc, 0, 0, 0);
+        DeleteCompatibleDC(hMem);
+    }
+    EndPaint(hWnd, hdc);
+}
+
+int ShowWndProc(HWND hWnd, int message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case MSG_CREATE:
+        OnCreateShowWnd(hWnd);
+        return 0;
+    case MSG_PACKET_READY:
+        return OnPacketReady(hWnd, wParam, lParam);
+    case MSG_LBUTTONDOWN:
+    case MSG_LBUTTONUP:
+        RouteTap(message, lParam);
+        return 0;
+    case MSG_PAINT:
+        OnPaintShowWnd(hWnd);
+        return 0;
+    case MSG_CLOSE:
+        OnCloseShowWnd(hWnd);
+        return 0;
+    default:
+        break;
+    }
+    return DefaultMainWinProc(hWnd, message, wParam, lParam);
+}
+
+void InitShowCreateWndInfo(PMAINWINCREATE pCreateInfo, HWND hHosting)
+{
+    if (pCreateInfo == nullptr)
+        return;
+    *pCreateInfo = MAINWINCREATE{};
+    pCreateInfo->dwStyle = WS_NONE;
+    pCreateInfo->dwExStyle = WS_EX_NONE;
+    pCreateInfo->spCaption = " ";
+    pCreateInfo->hHosting = hHosting;
+    pCreateInfo->MainWindowProc = ShowWndProc;
+    pCreateInfo->lx = 0;
+    pCreateInfo->ty = 0;
+    pCreateInfo->rx = SCREEN_WIDTH;
+    pCreateInfo->by = SCREEN_HEIGHT;
+    pCreateInfo->iBkColor = SysPixelIndex[15];
+}
+
+int CreateShowWnd(HWND hHosting)
+{
+    if (g_hShowWnd != 0)
+        return -1;
+    MAINWINCREATE info;
+    InitShowCreateWndInfo(&info, hHosting);
+    HWND hWnd = CreateMainWindow(&info);
+    if (hWnd == HWND_INVALID) {
+        g_hShowWnd = 0;
+        return -1;
+    }
+    g_hShowWnd = hWnd;
+    ShowWindow(hWnd, SW_SHOWNORMAL);
+    return 0;
+}
+
+// ---------------------------------------------------------------- page bars
+static bool AnyMarkSet(const ListCtrl *pList)
+{
+    if (pList == nullptr)
+        return false;
+    for (unsigned char byte : pList->Selected)
+        if (byte != 0)
+            return true;
+    return false;
+}
+
+static void PreDrawPaging(ListCtrl *pList)
+{
+    ListCtrlEnableAllItem(pList);
+    if (!ListCtrlIsEnablePageUpDown(pBodyData, 0))
+        ListCtrlDisableItem(pList, 0);
+    if (!ListCtrlIsEnablePageUpDown(pBodyData, 1))
+        ListCtrlDisableItem(pList, 1);
+}
+
+// OK of the stream selection: the first visible item and the marks of the
+// body, by the screen's code.
+static void AnswerStreamSelection(void)
+{
+    if (pBodyData == nullptr || iForbidSendDataToDiagnose == 1)
+        return;
+    const unsigned char ucCode = pBodyData->ucWndID;
+    const ListCtrlBits &marks = pBodyData->Selected;
+    const int iFirst = BodyFirstLine();
+    std::vector<unsigned char> data;
+    if (ucCode == CPT_STREAM_SELECT) {
+        data.push_back(static_cast<unsigned char>(iFirst));
+        data.push_back(static_cast<unsigned char>(marks.size()));
+    } else if (ucCode == CPT_STREAM_SELECT_EX) {
+        g_iExitThread = 1;
+        data.resize(4);
+        PutBigEndian16(data.data(), static_cast<unsigned>(iFirst));
+        PutBigEndian16(data.data() + 2, static_cast<unsigned>(marks.size()));
+    } else {
+        return;
+    }
+    data.insert(data.end(), marks.begin(), marks.end());
+    iForbidSendDataToDiagnose = 1;
+    AnswerDiagnose(ucCode, data.data(), static_cast<int>(data.size()));
+}
+
+void OnLButtonUp_PAGEUPDOWNOK(int iItem)
+{
+    if (iItem == 0 || iItem == 1)
+        ListCtrlPageUpDown(pBodyData, iItem);
+    else if (iItem == 2)
+        AnswerStreamSelection();
+}
+
+void OnPreDraw_PAGEUPDOWNOK(ListCtrl *pList)
+{
+    PreDrawPaging(pList);
+    if (!AnyMarkSet(pBodyData) || iForbidSendDataToDiagnose == 1)
+        ListCtrlDisableItem(pList, 2);
+}
+
+void OnLButtonUp_PAGEUPDOWNPRINT(int iItem)
+{
+    if (iItem == 0 || iItem == 1)
+        ListCtrlPageUpDown(pBodyData, iItem);
+    else if (iItem == 2)
+        ++s_iPrintActiveTestTimes;
+}
+
+void OnPreDraw_PAGEUPDOWNPRINT(ListCtrl *pList)
+{
+    PreDrawPaging(pList);
+    if (pBodyData == nullptr || pBodyData->iItemNum == 0)
+        ListCtrlDisableItem(pList, 2);
+}
