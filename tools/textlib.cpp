@@ -1,34 +1,45 @@
 // textlib: builds, lists and queries text libraries (*.GAG).
 //
-//   textlib build [--plain | --signature WCX|LAH] [--encoding NAME] SOURCE.txt OUT.GAG
-//   textlib dump [--encoding NAME] IN.GAG
-//   textlib get [--encoding NAME] IN.GAG ID
+//   textlib build [--plain | --signature WCX|LAH] [--language LL | --encoding NAME] SOURCE.txt OUT.GAG
+//   textlib dump [--language LL | --encoding NAME] IN.GAG
+//   textlib get [--language LL | --encoding NAME] IN.GAG ID
+//   textlib verify IN.GAG
 //
-// Source files are UTF-8, one text per line: 8 hexadecimal digits of the ID,
-// one TAB, the text.  Escapes in texts: \n line feed, \t tab, \\ backslash,
-// \0 zero byte, \xHH one byte stored as it is (not converted).  Empty lines
-// and lines beginning with # are skipped.  See docs/text-library-format.md.
+// Source files are UTF-8, one entry per line: 8 hexadecimal digits of the ID,
+// one TAB, the text.  A further TAB separates the strings of a record of
+// several strings (code and description, name and unit): it is stored as a
+// zero byte.  Escapes in texts: \n line feed, \t tab, \\ backslash, \0 zero
+// byte, \xHH one byte stored as it is (not converted).  Empty lines and lines
+// beginning with # are skipped.  See docs/text-library-format.md.
 #include "resources/GagFormat.h"
+#include "resources/Language.h"
 #include "resources/SearchID.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <iconv.h>
 #include <map>
 #include <sstream>
 #include <string>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
 
 const char *const s_szUsage =
-    "usage: textlib build [--plain | --signature WCX|LAH] [--encoding NAME] SOURCE.txt OUT.GAG\n"
-    "       textlib dump [--encoding NAME] IN.GAG\n"
-    "       textlib get [--encoding NAME] IN.GAG ID\n";
+    "usage: textlib build [--plain | --signature WCX|LAH] [--language LL | --encoding NAME] SOURCE.txt OUT.GAG\n"
+    "       textlib dump [--language LL | --encoding NAME] IN.GAG\n"
+    "       textlib get [--language LL | --encoding NAME] IN.GAG ID\n"
+    "       textlib verify IN.GAG\n"
+    "LL is a language code (EN, CN, JP, DE, HK, ..., AR); it selects the language's encoding.\n";
 
 const char *const s_szDefaultEncoding = "ISO-8859-1";
 
@@ -109,7 +120,8 @@ bool ParseId(const std::string &text, uint32_t *pId)
     return true;
 }
 
-// Splits a source text into pieces, undoing the escapes.
+// Splits a source text into pieces, undoing the escapes.  A TAB separates
+// two strings of a record: it becomes a zero byte.
 bool ParseText(const std::string &text, std::vector<Piece> &pieces, std::string &error)
 {
     pieces.clear();
@@ -120,6 +132,10 @@ bool ParseText(const std::string &text, std::vector<Piece> &pieces, std::string 
     };
     for (size_t i = 0; i < text.size(); i++) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == '\t') {
+            add(false, '\0');
+            continue;
+        }
         if (c != '\\') {
             add(false, c);
             continue;
@@ -217,8 +233,22 @@ bool WriteFile(const std::string &path, const Bytes &data)
     return ok;
 }
 
+// Appends UTF-8 text with its backslashes doubled.
+void AppendEscaped(std::string &out, const Bytes &utf8)
+{
+    for (unsigned char c : utf8) {
+        if (c == '\\')
+            out += '\\';
+        out += static_cast<char>(c);
+    }
+}
+
 // A library text in source syntax: converted to UTF-8 where it can be,
-// escapes for control bytes and for bytes that do not convert.
+// escapes for control bytes and for bytes that do not convert.  A zero byte
+// between two strings is written as the TAB that separates them; one that
+// ends the text as \0, since a TAB at the end of a line is easily lost.
+// Backslashes are escaped after the conversion: in Big5 the second byte of
+// a character may be the backslash byte.
 std::string EscapeText(const unsigned char *text, size_t len, Converter &toUtf8)
 {
     std::string out;
@@ -230,27 +260,26 @@ std::string EscapeText(const unsigned char *text, size_t len, Converter &toUtf8)
     size_t i = 0;
     while (i < len) {
         const unsigned char c = text[i];
-        if (c == '\\') { out += "\\\\"; i++; continue; }
         if (c == '\n') { out += "\\n"; i++; continue; }
         if (c == '\t') { out += "\\t"; i++; continue; }
-        if (c == '\0') { out += "\\0"; i++; continue; }
+        if (c == '\0') { out += i + 1 < len ? "\t" : "\\0"; i++; continue; }
         if (c < 0x20 || c == 0x7F) { hex(c); i++; continue; }
         // A run of ordinary bytes.
         size_t end = i;
-        while (end < len && text[end] >= 0x20 && text[end] != 0x7F && text[end] != '\\')
+        while (end < len && text[end] >= 0x20 && text[end] != 0x7F)
             end++;
         while (i < end) {
             Bytes utf8;
             size_t stop = 0;
             if (toUtf8.Convert(text + i, end - i, utf8, &stop)) {
-                out.append(utf8.begin(), utf8.end());
+                AppendEscaped(out, utf8);
                 i = end;
             } else {
                 // Keep what converted, write the byte that did not as \xHH.
                 Bytes good;
                 size_t ignored = 0;
                 if (stop > 0 && toUtf8.Convert(text + i, stop, good, &ignored))
-                    out.append(good.begin(), good.end());
+                    AppendEscaped(out, good);
                 hex(text[i + stop]);
                 i += stop + 1;
             }
@@ -263,8 +292,19 @@ struct Options {
     bool bPlain = false;
     std::string szSignature;
     std::string szEncoding = s_szDefaultEncoding;
+    std::string szLanguage;        // as given, "" when none
+    bool bEncodingGiven = false;
     std::vector<std::string> args;
 };
+
+// Language number of a two-letter code (either case), or -1.
+int LanguageFromCode(const std::string &code)
+{
+    for (int i = 0; i < LANGUAGE_COUNT; i++)
+        if (strcasecmp(code.c_str(), GetLanguageCode(i)) == 0)
+            return i;
+    return -1;
+}
 
 bool ParseOptions(int argc, char **argv, Options &options)
 {
@@ -272,18 +312,42 @@ bool ParseOptions(int argc, char **argv, Options &options)
         const std::string arg = argv[i];
         if (arg == "--plain") {
             options.bPlain = true;
-        } else if (arg == "--signature" || arg == "--encoding") {
+        } else if (arg == "--signature" || arg == "--encoding" || arg == "--language") {
             if (i + 1 >= argc) {
                 fprintf(stderr, "textlib: %s needs a value\n", arg.c_str());
                 return false;
             }
-            (arg == "--signature" ? options.szSignature : options.szEncoding) = argv[++i];
+            const char *value = argv[++i];
+            if (arg == "--signature") {
+                options.szSignature = value;
+            } else if (arg == "--encoding") {
+                options.szEncoding = value;
+                options.bEncodingGiven = true;
+            } else {
+                options.szLanguage = value;
+            }
         } else if (arg.size() > 2 && arg.compare(0, 2, "--") == 0) {
             fprintf(stderr, "textlib: unknown option %s\n", arg.c_str());
             return false;
         } else {
             options.args.push_back(arg);
         }
+    }
+    if (!options.szLanguage.empty()) {
+        if (options.bEncodingGiven) {
+            fprintf(stderr, "textlib: --language and --encoding exclude each other\n");
+            return false;
+        }
+        const int iLanguage = LanguageFromCode(options.szLanguage);
+        if (iLanguage < 0) {
+            std::string codes;
+            for (int k = 0; k < LANGUAGE_COUNT; k++)
+                codes += std::string(k ? " " : "") + GetLanguageCode(k);
+            fprintf(stderr, "textlib: unknown language %s (one of: %s)\n", options.szLanguage.c_str(),
+                    codes.c_str());
+            return false;
+        }
+        options.szEncoding = GetLanguageCharset(iLanguage);
     }
     return true;
 }
@@ -446,6 +510,248 @@ int Get(const Options &options)
     return 0;
 }
 
+// ---------------------------------------------------------------- verify
+
+std::string Format(const char *pFormat, ...) __attribute__((format(printf, 1, 2)));
+std::string Format(const char *pFormat, ...)
+{
+    char buffer[256];
+    va_list args;
+    va_start(args, pFormat);
+    vsnprintf(buffer, sizeof buffer, pFormat, args);
+    va_end(args);
+    return buffer;
+}
+
+// The problems found in a library: the first ones are printed on standard
+// error, all are counted.
+class Problems {
+public:
+    explicit Problems(const std::string &path) : m_path(path) {}
+    void Add(const std::string &message)
+    {
+        if (m_count < s_kShown)
+            fprintf(stderr, "%s: %s\n", m_path.c_str(), message.c_str());
+        else if (m_count == s_kShown)
+            fprintf(stderr, "%s: (further problems are only counted)\n", m_path.c_str());
+        m_count++;
+    }
+    size_t Count() const { return m_count; }
+
+private:
+    static const size_t s_kShown = 20;
+    std::string m_path;
+    size_t m_count = 0;
+};
+
+// Reads up to len bytes from the start of a file; the count read, or -1.
+long ReadFileStart(const char *pPath, unsigned char *pBuffer, size_t len, long long *pSize, std::string &error)
+{
+    const int fd = open(pPath, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = std::string("cannot open: ") + strerror(errno);
+        return -1;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        error = "not a regular file";
+        close(fd);
+        return -1;
+    }
+    *pSize = st.st_size;
+    size_t done = 0;
+    while (done < len) {
+        const ssize_t n = pread(fd, pBuffer + done, len - done, static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            error = std::string("cannot read: ") + strerror(errno);
+            close(fd);
+            return -1;
+        }
+        if (n == 0)
+            break;
+        done += static_cast<size_t>(n);
+    }
+    close(fd);
+    return static_cast<long>(done);
+}
+
+// Checks the header fields the reader relies on.  True when the rest of the
+// library can be read.
+bool VerifyHeader(const unsigned char *pStart, long lRead, long long llSize, bool *pbHeader, Problems &problems)
+{
+    *pbHeader = lRead >= GAG_SIGNATURE_SIZE && (memcmp(pStart, "WCX", GAG_SIGNATURE_SIZE) == 0 ||
+                                                memcmp(pStart, "LAH", GAG_SIGNATURE_SIZE) == 0);
+    if (!*pbHeader) {
+        if (llSize < GAG_INDEX_HEADER_SIZE) {
+            problems.Add(Format("file of %lld bytes is too short for a library", llSize));
+            return false;
+        }
+        return true;
+    }
+    if (llSize < GAG_HEADER_END) {
+        problems.Add(Format("header incomplete: the file has %lld bytes, signature and header take %d",
+                            llSize, GAG_HEADER_END));
+        return false;
+    }
+    if (pStart[GAG_SIGNATURE_SIZE] != GAG_FORMAT_VERSION) {
+        problems.Add(Format("unknown format version %u (expected %d)", pStart[GAG_SIGNATURE_SIZE],
+                            GAG_FORMAT_VERSION));
+        return false;
+    }
+    if (pStart[GAG_SIGNATURE_SIZE + 1] != GAG_PRODUCT_KEY_ID) {
+        problems.Add(Format("unknown key id %u (expected %d)", pStart[GAG_SIGNATURE_SIZE + 1],
+                            GAG_PRODUCT_KEY_ID));
+        return false;
+    }
+    return true;
+}
+
+// Checks the record of entry k: offset, length, place, readable text.
+// Counts empty texts in *pEmpty.
+void VerifyRecord(FileIssue *pHandle, uint32_t ulId, uint32_t k, uint32_t ulOffset, long long llProtectedEnd,
+                  long long llIndexStart, long long llIndexEnd, std::vector<uint32_t> &empty, Problems &problems)
+{
+    const long long llSize = pHandle->llFileSize;
+    const std::string who = Format("ID %08X (entry %u)", ulId, k);
+    if (ulOffset < 1) {
+        problems.Add(who + ": record offset 0");
+        return;
+    }
+    if (ulOffset < llProtectedEnd || (ulOffset >= llIndexStart && ulOffset < llIndexEnd)) {
+        problems.Add(who + Format(": record at offset %u lies inside the %s", ulOffset,
+                                  ulOffset < llProtectedEnd ? "header" : "index"));
+        return;
+    }
+    if (static_cast<long long>(ulOffset) + 2 > llSize) {
+        problems.Add(who + Format(": record offset %u is outside the file (%lld bytes)", ulOffset, llSize));
+        return;
+    }
+    unsigned char lengthBytes[2];
+    if (GagReadAt(pHandle, ulOffset, lengthBytes, sizeof lengthBytes) != 0) {
+        problems.Add(who + ": record length cannot be read");
+        return;
+    }
+    GagDecrypt(lengthBytes, sizeof lengthBytes, GAG_FIELD_LENGTH, pHandle);
+    const long long llLength = (lengthBytes[0] << 8) | lengthBytes[1];
+    if (llLength < 2) {
+        problems.Add(who + Format(": record length %lld at offset %u is below 2", llLength, ulOffset));
+        return;
+    }
+    if (ulOffset + llLength > llSize) {
+        problems.Add(who + Format(": record at offset %u of %lld bytes runs past the end of the file (%lld bytes)",
+                                  ulOffset, llLength, llSize));
+        return;
+    }
+    if (ulOffset < llIndexStart && ulOffset + llLength > llIndexStart) {
+        problems.Add(who + Format(": record at offset %u of %lld bytes runs into the index", ulOffset, llLength));
+        return;
+    }
+    std::vector<unsigned char> text(static_cast<size_t>(llLength - 2) + 1);
+    int iFull = 0;
+    const int iRead = GagReadRecord(pHandle, ulOffset, text.data(), static_cast<int>(llLength - 2), &iFull);
+    if (iRead != llLength - 2 || iFull != iRead) {
+        problems.Add(who + ": text cannot be read");
+        return;
+    }
+    if (iRead == 0)
+        empty.push_back(ulId);
+}
+
+int Verify(const Options &options)
+{
+    if (options.args.size() != 1) {
+        fputs(s_szUsage, stderr);
+        return 2;
+    }
+    const std::string &path = options.args[0];
+    Problems problems(path);
+    unsigned char start[GAG_HEADER_END];
+    long long llSize = 0;
+    std::string error;
+    const long lRead = ReadFileStart(path.c_str(), start, sizeof start, &llSize, error);
+    if (lRead < 0) {
+        fprintf(stderr, "textlib: %s: %s\n", path.c_str(), error.c_str());
+        return 1;
+    }
+    bool bHeader = false;
+    if (!VerifyHeader(start, lRead, llSize, &bHeader, problems))
+        return 1;
+
+    FileIssue *pHandle = SearchIdOpenFile(path.c_str());
+    if (pHandle == nullptr) {
+        fprintf(stderr, "%s: cannot be opened as a text library\n", path.c_str());
+        return 1;
+    }
+    const long long llIndex = static_cast<long long>(pHandle->ulIndexOffset);
+    const long long llProtectedEnd = bHeader ? GAG_HEADER_END : 0;
+    GagIndex index;
+    uint32_t ulEntries = 0;
+    std::vector<uint32_t> empty;
+    if (llIndex < llProtectedEnd)
+        problems.Add(Format("index offset %lld lies inside the header", llIndex));
+    unsigned char indexHeader[GAG_INDEX_HEADER_SIZE];
+    if (llIndex + GAG_INDEX_HEADER_SIZE > llSize ||
+        GagReadAt(pHandle, llIndex, indexHeader, sizeof indexHeader) != 0) {
+        problems.Add(Format("index header at offset %lld is outside the file (%lld bytes)", llIndex, llSize));
+    } else {
+        GagDecrypt(indexHeader, sizeof indexHeader, GAG_FIELD_LENGTH, pHandle);
+        const uint32_t ulCount = (uint32_t(indexHeader[0]) << 24) | (uint32_t(indexHeader[1]) << 16) |
+                                 (uint32_t(indexHeader[2]) << 8) | uint32_t(indexHeader[3]);
+        const int L = indexHeader[4];
+        if (L != GAG_ID_SIZE) {
+            problems.Add(Format("ID length %d in the index header (text IDs are %d bytes)", L, GAG_ID_SIZE));
+        } else if (GagReadIndexHeader(pHandle, &index) != 0) {
+            problems.Add(Format("index announces %u entries of %d bytes, but only %lld bytes follow its header",
+                                ulCount, GAG_ID_SIZE + 4, llSize - llIndex - GAG_INDEX_HEADER_SIZE));
+        } else {
+            ulEntries = index.ulCount;
+            const long long llIndexEnd = index.llEntries + static_cast<long long>(ulEntries) * (GAG_ID_SIZE + 4);
+            unsigned char previous[GAG_ID_SIZE] = {};
+            uint32_t ulPreviousId = 0;
+            for (uint32_t k = 0; k < ulEntries; k++) {
+                unsigned char stored[GAG_ID_SIZE];
+                uint32_t ulOffset = 0;
+                if (GagReadEntryId(pHandle, index, k, stored) != 0 ||
+                    GagReadEntryOffset(pHandle, index, k, &ulOffset) != 0) {
+                    problems.Add(Format("entry %u cannot be read", k));
+                    break;
+                }
+                unsigned char plain[GAG_ID_SIZE];
+                memcpy(plain, stored, sizeof plain);
+                DecryptNumber(plain, GAG_ID_SIZE, pHandle);
+                const uint32_t ulId = (uint32_t(plain[0]) << 24) | (uint32_t(plain[1]) << 16) |
+                                      (uint32_t(plain[2]) << 8) | uint32_t(plain[3]);
+                if (k > 0) {
+                    const int cmp = memcmp(stored, previous, GAG_ID_SIZE);
+                    if (cmp == 0)
+                        problems.Add(Format("entries %u and %u hold the same ID %08X", k - 1, k, ulId));
+                    else if (cmp < 0)
+                        problems.Add(Format("index out of order at entry %u: ID %08X is stored before ID %08X "
+                                            "of entry %u (lookups may miss them)",
+                                            k, ulId, ulPreviousId, k - 1));
+                }
+                memcpy(previous, stored, sizeof previous);
+                ulPreviousId = ulId;
+                VerifyRecord(pHandle, ulId, k, ulOffset, llProtectedEnd, llIndex, llIndexEnd, empty, problems);
+            }
+        }
+    }
+    SearchIdCloseFile(pHandle);
+
+    if (problems.Count() > 0) {
+        fprintf(stderr, "%s: %zu problem(s)\n", path.c_str(), problems.Count());
+        return 1;
+    }
+    for (size_t i = 0; i < empty.size() && i < 20; i++)
+        printf("%s: note: ID %08X has an empty text (the lookup reads it as not found)\n", path.c_str(), empty[i]);
+    printf("%s: OK: %u entries, %s\n", path.c_str(), ulEntries,
+           bHeader ? (start[0] == 'L' ? "signature LAH, enciphered" : "signature WCX, enciphered")
+                   : "plain (no header)");
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -466,6 +772,13 @@ int main(int argc, char **argv)
             return 2;
         }
         return command == "dump" ? Dump(options) : Get(options);
+    }
+    if (command == "verify") {
+        if (options.bPlain || !options.szSignature.empty() || options.bEncodingGiven || !options.szLanguage.empty()) {
+            fprintf(stderr, "textlib: verify takes no options\n");
+            return 2;
+        }
+        return Verify(options);
     }
     fputs(s_szUsage, stderr);
     return 2;

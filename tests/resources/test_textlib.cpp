@@ -2,78 +2,9 @@
 // back through the lookup; dump and get; the messages for bad sources.
 #include "tests/resources/test_textlib_support.h"
 
-#include <sys/stat.h>
-#include <sys/wait.h>
-
 using namespace textlib_test;
 
 namespace {
-
-#ifndef TEST_BINARY_DIR
-#define TEST_BINARY_DIR "."
-#endif
-
-struct ToolResult {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string ReadText(const std::string &path)
-{
-    Bytes bytes = ReadAll(path);
-    return std::string(bytes.begin(), bytes.end());
-}
-
-bool Exists(const std::string &path)
-{
-    struct stat st;
-    return stat(path.c_str(), &st) == 0;
-}
-
-class TextlibTool : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        tool = std::string(TEST_BINARY_DIR) + "/tools/textlib";
-        ASSERT_TRUE(Exists(tool)) << "build the textlib target first: " << tool;
-    }
-
-    ToolResult Run(const std::vector<std::string> &args)
-    {
-        std::string command = "'" + tool + "'";
-        for (const std::string &arg : args)
-            command += " '" + arg + "'";
-        const std::string out = dir.File("stdout"), err = dir.File("stderr");
-        command += " >'" + out + "' 2>'" + err + "'";
-        const int status = system(command.c_str());
-        ToolResult result;
-        result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        result.out = ReadText(out);
-        result.err = ReadText(err);
-        return result;
-    }
-
-    std::string Source(const std::string &name, const std::string &text)
-    {
-        const std::string path = dir.File(name);
-        WriteAll(path, B(text));
-        return path;
-    }
-
-    // The bytes stored for an ID, or "<result>" when the lookup gives none.
-    static std::string Stored(const std::string &library, uint32_t id)
-    {
-        unsigned char bytes[4];
-        SearchIdMakeId(id, bytes);
-        std::vector<char> buffer(4096, 0);
-        const int n = FromIdGetBinaryString(bytes, buffer.data(), 4096, library.c_str());
-        return n > 0 ? std::string(buffer.data(), static_cast<size_t>(n)) : "<" + std::to_string(n) + ">";
-    }
-
-    TempDir dir;
-    std::string tool;
-};
 
 const char *const s_szSource =
     "# menu texts\n"
@@ -176,7 +107,7 @@ TEST_F(TextlibTool, DumpOutputRebuildsTheSameTexts)
               "00000001\tENGINE\n"
               "0000ABCD\tline one\\nline two\n"
               "0A0B0C0D\ttab\\there, back\\\\slash, raw \xC2\x80\xC3\xBF\n"
-              "12345678\tname\\0unit\n"
+              "12345678\tname\tunit\n"
               "FFFFFFFF\tlast ID\n",
               dump.out);
     // Bytes that are not text of the encoding come out as \xHH and go back
@@ -265,4 +196,78 @@ TEST_F(TextlibTool, UsageErrors)
     const ToolResult corrupt = Run({"dump", library});
     EXPECT_EQ(1, corrupt.exitCode);
     EXPECT_NE(std::string::npos, corrupt.err.find("corrupt")) << corrupt.err;
+}
+
+TEST_F(TextlibTool, LanguageSelectsTheEncoding)
+{
+    struct {
+        const char *language;
+        const char *utf8;
+        const char *stored;
+    } cases[] = {
+        {"EN", "Größe", "Gr\xF6\xDF" "e"},
+        {"cn", "中文", "\xD6\xD0\xCE\xC4"},
+        {"JP", "日本", "\xC6\xFC\xCB\xDC"},
+        {"HK", "中文", "\xA4\xA4\xA4\xE5"},
+        {"RU", "Да", "\xB4\xD0"},
+        {"PL", "łą", "\xB3\xB1"},
+        {"TR", "ğş", "\xF0\xFE"},
+        {"GR", "Ωμ", "\xD9\xEC"},
+        {"AR", "سلام", "\xD3\xE4\xC7\xE5"},
+    };
+    for (const auto &c : cases) {
+        const std::string source = Source("lang.txt", std::string("00000010\t") + c.utf8 + "\n");
+        const std::string library = dir.File("LANG.GAG");
+        const ToolResult result = Run({"build", "--language", c.language, source, library});
+        ASSERT_EQ(0, result.exitCode) << c.language << ": " << result.err;
+        EXPECT_EQ(c.stored, Stored(library, 0x10)) << c.language;
+        const ToolResult listed = Run({"dump", "--language", c.language, library});
+        EXPECT_EQ(std::string("00000010\t") + c.utf8 + "\n", listed.out) << c.language << ": " << listed.err;
+        const ToolResult got = Run({"get", "--language", c.language, library, "00000010"});
+        EXPECT_EQ(std::string(c.utf8) + "\n", got.out) << c.language;
+    }
+    // A character of another language's script is refused.
+    const ToolResult wrong = Run({"build", "--language", "RU", Source("w.txt", "00000001\t中\n"), dir.File("W.GAG")});
+    EXPECT_EQ(1, wrong.exitCode);
+    EXPECT_NE(std::string::npos, wrong.err.find(":1: character \"中\" cannot be written in ISO-8859-5")) << wrong.err;
+
+    const std::string source = Source("src.txt", "00000001\tx\n");
+    const ToolResult unknown = Run({"build", "--language", "XX", source, dir.File("U.GAG")});
+    EXPECT_EQ(2, unknown.exitCode);
+    EXPECT_NE(std::string::npos, unknown.err.find("unknown language XX")) << unknown.err;
+    EXPECT_EQ(2, Run({"build", "--language", "CN", "--encoding", "GB2312", source, dir.File("U.GAG")}).exitCode);
+    EXPECT_EQ(2, Run({"build", "--language", source, dir.File("U.GAG")}).exitCode) << "code missing";
+    EXPECT_FALSE(Exists(dir.File("U.GAG")));
+}
+
+TEST_F(TextlibTool, TabsSeparateTheStringsOfARecord)
+{
+    const std::string source = Source("rec.txt",
+                                      "00000001\tP0100\tMass air flow circuit\n"   // code and description
+                                      "00000002\tEngine speed\\0rpm\n"            // \0 still works
+                                      "00000003\ta\tb\tc\n"                       // three strings
+                                      "00000004\t\tafter an empty first string\n"
+                                      "00000005\tends with a zero\\0\n"
+                                      "00000006\twith \\t escaped tab\tsecond\n");
+    const std::string library = dir.File("REC.GAG");
+    ASSERT_EQ(0, Run({"build", source, library}).exitCode);
+    EXPECT_EQ(std::string("P0100\0Mass air flow circuit", 27), Stored(library, 1));
+    EXPECT_EQ(std::string("Engine speed\0rpm", 16), Stored(library, 2));
+    EXPECT_EQ(std::string("a\0b\0c", 5), Stored(library, 3));
+    EXPECT_EQ(std::string("\0after an empty first string", 28), Stored(library, 4));
+    EXPECT_EQ(std::string("ends with a zero\0", 17), Stored(library, 5));
+    EXPECT_EQ(std::string("with \t escaped tab\0second", 25), Stored(library, 6));
+
+    // dump writes the columns back with TABs; a zero byte at the very end
+    // stays visible as \0.
+    const ToolResult dump = Run({"dump", library});
+    EXPECT_EQ("00000001\tP0100\tMass air flow circuit\n"
+              "00000002\tEngine speed\trpm\n"
+              "00000003\ta\tb\tc\n"
+              "00000004\t\tafter an empty first string\n"
+              "00000005\tends with a zero\\0\n"
+              "00000006\twith \\t escaped tab\tsecond\n",
+              dump.out);
+    const ToolResult got = Run({"get", library, "00000001"});
+    EXPECT_EQ("P0100\tMass air flow circuit\n", got.out);
 }
