@@ -34,3 +34,29 @@ const std::string &DeviceRoot(void);
 // (section [device]); def when absent.  The environment variable
 // CORTALIX_<KEY> (upper-cased key) overrides the file.
 std::string DeviceSetting(const char *key, const char *def);
+
+// ---------------------------------------------------------------- printer
+// The printer's status word (the parallel-port status of the Linux printer
+// ioctl LPGETSTATUS, 0x060B; bit 0x20 = paper out) for an open printer device.
+// A real printer is asked with the ioctl.  The simulator world's printer is a
+// named pipe read by the printer simulator (sim/printer_sim); its status is
+// the word ("ready" or "paper-out") in the simulator's status file, see
+// PrinterStatusFile.  Returns 0 and stores the word, or -1 when the status
+// cannot be had (no printer, no simulator running).
+int PrinterGetStatus(int fd, int *status);
+
+// Whether the printer device at a host path (already mapped with DevicePath)
+// can take data without blocking the caller: false when it is missing or is
+// a named pipe that nobody reads (the printer simulator is not running).
+bool PrinterDeviceAttached(const char *hostPath);
+
+// Host path of the printer simulator's status file: the setting
+// "printer_status", else "<root>/sim/printer.status".
+std::string PrinterStatusFile(void);
+
+// Status words of the status file and the status they stand for.
+#define PRINTER_STATUS_READY_WORD 0x18     // selected, no error
+#define PRINTER_STATUS_PAPER_OUT_WORD 0x38 // selected, no error, paper out
+// The status word of a status file text ("ready", "paper-out"; surrounding
+// blanks ignored); -1 for any other text.
+int PrinterStatusWordFromText(const char *text);
