@@ -1,0 +1,55 @@
+// What the process family calls of the print queue module: the report flag
+// that the show process's dispatcher consults, and the print process's part
+// of a print request (the printer check and the acknowledgement).
+#include <signal.h>
+
+#include <cstdio>
+
+#include "print/PrintInterface.h"
+#include "print/PrintQueue.h"
+#include "shell/MultiProcess.h"
+
+int bIsPrinting = 0;
+
+// A state check that keeps giving no state (values outside 0..4) is taken as
+// a printer error after this many tries instead of asking for ever.
+static const int PRINTER_STATE_TRIES = 100;
+// A state the device may report besides those of PrintInterface.h; the
+// printer prints then.
+static const int PS_READY_TOO = 3;
+
+int PrinterOK(PRINTER *pPrinter, const char *)
+{
+    int iState = PS_ERROR;
+    for (int i = 0; i < PRINTER_STATE_TRIES; ++i) {
+        iState = check_printer_state(pPrinter);
+        if (iState >= PS_READY && iState <= PS_ERROR)
+            break;
+        iState = PS_ERROR;
+    }
+    const char *szName;
+    switch (iState) {
+    case PS_READY:
+    case PS_READY_TOO:
+        return 0;
+    case PS_OFFLINE:
+        szName = "PS_OFFLINE end";
+        break;
+    case PS_PAPEROUT:
+        szName = "PS_PAPEROUT";
+        break;
+    default:
+        szName = "PS_ERROR";
+        break;
+    }
+    printf("%s\n", szName);
+    fflush(stdout);
+    return 1;
+}
+
+void AddPrintData(unsigned char *)
+{
+    // Only kill() here: this runs inside a signal handler.
+    if (iShowProcessID > 0)
+        kill(iShowProcessID, SIGUSR2);
+}
