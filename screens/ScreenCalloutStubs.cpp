@@ -1,11 +1,9 @@
-// Stand-ins for the PC-link mirror, recording, custom report lines and
-// vehicle selection until those modules are built: nothing is mirrored or
-// recorded, no custom line is printed, and no vehicle is chosen.
+// Stand-ins for the PC-link mirror, recording and custom report lines until
+// those modules are built: nothing is mirrored or recorded and no custom line
+// is printed.
 #include "screens/ScreenCallouts.h"
 
 int g_iExitThread = 0;
-char g_szVehiclesSystem[32] = "";
-float g_fVehiclesVersion = 0.0f;
 
 int WriteMenuDataToPipe(const unsigned char *, ListCtrl *)
 {

@@ -3,6 +3,7 @@
 // the language set-up of system start.
 #include <cstring>
 
+#include "box/Communication.h"
 #include "info/Help.h"
 #include "info/Version.h"
 #include "print/PrintQueue.h"
@@ -78,6 +79,10 @@ void OnEnterSystem(void)
 {
     InitFileName(nullptr);
     SetLanguage(GetLanguage());
+    // The serial port of the profile, for the show process and the processes
+    // it starts: the box reset of HOME runs in the show process, and on a
+    // port that cannot be opened the reset ends the shell.
+    OpenCommunicationPort(SHELL_PROFILE);
 }
 
 void OnExitSystem(void)

@@ -22,6 +22,8 @@ if ! [[ "$TIME" =~ ^[1-9][0-9]*$ ]]; then
   echo "usage: $0 [SECONDS]" >&2
   exit 2
 fi
+# The project's packages plus clang and its libFuzzer runtime (nothing is built here).
+EXTRA_PACKAGES="clang libclang-rt-14-dev" "$REPO/tools/setup.sh" none
 if ! command -v clang++ >/dev/null 2>&1 || ! command -v clang >/dev/null 2>&1; then
   echo "fuzz: clang is missing (Debian packages: clang libclang-rt-14-dev)" >&2
   exit 1

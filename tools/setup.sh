@@ -14,16 +14,19 @@ set -euo pipefail
 PACKAGES=(
   build-essential g++ cmake ninja-build pkg-config git
   libsdl2-dev libfreetype-dev libfribidi-dev libpng-dev libsodium-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
   xfonts-base xfonts-efont-unicode fonts-kacst fonts-dejavu-core
   ca-certificates
 )
+# Callers may ask for more (tools/fuzz.sh: clang and its fuzzer runtime).
+read -r -a EXTRA <<<"${EXTRA_PACKAGES:-}"
+PACKAGES+=("${EXTRA[@]}")
 
 REPO="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 MODE="${1:-normal}"
 case "$MODE" in
-  normal|asan|both) ;;
-  *) echo "usage: $0 [normal|asan|both]" >&2; exit 2 ;;
+  normal|asan|both|none) ;;
+  *) echo "usage: $0 [normal|asan|both|none]" >&2; exit 2 ;;
 esac
 
 install_missing() {

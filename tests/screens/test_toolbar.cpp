@@ -18,6 +18,7 @@
 #include "screens/ShowMenu.h"
 #include "screens/Toolbar.h"
 #include "show_test_support.h"
+#include "tests/support/serial_port_stand_in.h"
 
 using namespace showtest;
 
@@ -146,6 +147,9 @@ TEST_F(Toolbar, BackAnswersByScreenKind)
 
 TEST_F(Toolbar, HomeSendsNothingAndRetiresTheScreen)
 {
+    // HOME resets the box on the default port.
+    SerialPortStandIn port(m_strRoot, 1);
+    ASSERT_TRUE(port.Ready());
     Screen(CPT_MENU);
     OnLButtonUp_HOMEBACKPRINTHELP(TOOLBAR_HOME);
     EXPECT_EQ(g_iDiagnosticAnswers, 0);

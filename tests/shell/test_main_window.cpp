@@ -1,9 +1,12 @@
 // The main window on the headless screen, in this process: what START and
-// the toolbar open, the logos, the scrolling text and its timer.  The windows
-// that START and the toolbar open are not built yet; their stand-ins record
-// each call (shell/PendingWindows.h).
+// the toolbar open (the real version dialog, vehicle selection and help
+// window, watched and closed by a timer while their own loops run), the
+// logos, the scrolling text and its timer.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -13,16 +16,23 @@
 #include <string>
 #include <vector>
 
+#include "info/Help.h"
+#include "info/Version.h"
 #include "platform/internal.h"
+#include "resources/GagFormat.h"
 #include "resources/Language.h"
-#include "shell/PendingWindows.h"
 #include "shell/WindowHandles.h"
 #include "shell/main.h"
 #include "tests/support/bmp_writer.h"
 #include "tests/support/headless_fixture.h"
+#include "vehicles/SelectCar.h"
+#include "widgets/ListCtrl.h"
 
 #ifndef MAKE_RES_PROG
 #error "MAKE_RES_PROG must name the resource bitmap tool"
+#endif
+#ifndef BOX_SIM_PROG
+#error "BOX_SIM_PROG must name the box simulator"
 #endif
 
 namespace {
@@ -34,13 +44,114 @@ constexpr int kStartX = 120, kStartY = 215;
 constexpr int kToolbarY = 280;
 constexpr int kToolbarX[4] = {30, 90, 150, 210};  // QUIT, blank, BOX INFO., HELP
 
-std::vector<std::string> CalledWindows()
+// The windows START and the toolbar open.  Each one runs while the tap's
+// handler is still inside the message loop (the version dialog and the help
+// window run loops of their own), so a timer of a hidden window watches them:
+// it notes each window when it first appears, with the window on top at that
+// moment and which of the others were open, and then closes it.
+struct SeenWindow {
+    std::string strName;  // "version", "select car", "help"
+    bool bOnTop;          // the topmost shown main window was this one
+    bool bOthersOpen;     // another of the three was open at the same time
+    std::string strHelpText;  // help: the first page's text
+};
+
+std::vector<SeenWindow> s_vecSeen;
+
+std::string FirstItemText(ListCtrl *pList)
+{
+    if (pList == nullptr || pList->iItemNum < 1 || pList->ItemText.empty() || !pList->ItemText[0])
+        return std::string();
+    return pList->ItemText[0].get();
+}
+
+void Watch(void)
+{
+    const std::pair<const char *, HWND> open[] = {
+        {"version", g_hDlgVersion}, {"select car", g_hWndSelectCar}, {"help", g_hHelpWnd}};
+    int iOpen = 0;
+    for (const auto &w : open)
+        iOpen += w.second != 0;
+    for (const auto &[name, hWnd] : open) {
+        if (hWnd == 0)
+            continue;
+        if (s_vecSeen.empty() || s_vecSeen.back().strName != name) {
+            SeenWindow seen{name, GetActiveWindow() == hWnd, iOpen > 1, std::string()};
+            if (hWnd == g_hHelpWnd)
+                seen.strHelpText = FirstItemText(HelpTextList());
+            s_vecSeen.push_back(seen);
+        }
+        PostMessage(hWnd, MSG_CLOSE, 0, 0);
+    }
+}
+
+int WatcherProc(HWND hWnd, int message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == MSG_TIMER)
+        Watch();
+    return DefaultMainWinProc(hWnd, message, wParam, lParam);
+}
+
+std::vector<std::string> SeenNames()
 {
     std::vector<std::string> names;
-    for (const PendingWindowCall &c : PendingWindowCalls())
-        names.push_back(c.strWindow);
+    for (const SeenWindow &w : s_vecSeen)
+        names.push_back(w.strName);
     return names;
 }
+
+void WriteLibrary(const std::string &path, const std::vector<std::pair<uint32_t, std::string>> &texts)
+{
+    std::vector<GagEntry> entries;
+    for (const auto &t : texts) {
+        GagEntry e;
+        e.ulId = t.first;
+        e.text.assign(t.second.begin(), t.second.end());
+        entries.push_back(e);
+    }
+    GagWriteOptions options;
+    options.szSignature = "WCX";
+    std::vector<unsigned char> out;
+    std::string error;
+    ASSERT_TRUE(GagBuildLibrary(entries, options, out, error)) << error;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream file(path, std::ios::binary);
+    file.write(reinterpret_cast<const char *>(out.data()), static_cast<std::streamsize>(out.size()));
+}
+
+// The box simulator on "<root>/dev/ttyS<port>": the version dialog resets the
+// box and reads its identity through the serial port.
+class BoxSimulator {
+public:
+    BoxSimulator(const std::string &strRoot, int iPort)
+    {
+        const std::string link = strRoot + "/dev/ttyS" + std::to_string(iPort);
+        m_pid = fork();
+        if (m_pid == 0) {
+            execl(BOX_SIM_PROG, BOX_SIM_PROG, "--root", strRoot.c_str(), "--port", std::to_string(iPort).c_str(),
+                  "--quiet", static_cast<char *>(nullptr));
+            _exit(127);
+        }
+        struct stat st;
+        for (long long end = MonotonicMs() + 5000; lstat(link.c_str(), &st) != 0 && MonotonicMs() < end;)
+            usleep(5000);
+        m_bReady = lstat(link.c_str(), &st) == 0;
+    }
+    ~BoxSimulator()
+    {
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+    BoxSimulator(const BoxSimulator &) = delete;
+    BoxSimulator &operator=(const BoxSimulator &) = delete;
+    bool Ready() const { return m_bReady; }
+
+private:
+    pid_t m_pid = -1;
+    bool m_bReady = false;
+};
 
 class MainWindow : public HeadlessTest {
 protected:
@@ -53,8 +164,8 @@ protected:
         ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
         m_oldCwd = cwd;
         ASSERT_EQ(chdir(m_work.c_str()), 0);
-        PendingWindowCallsClear();
         SetLanguage(LANG_EN);
+        s_vecSeen.clear();
     }
 
     void TearDown() override
@@ -78,6 +189,16 @@ protected:
         return h;
     }
 
+    // The hidden window whose timer watches the opened windows.
+    void StartWatcher()
+    {
+        HWND h = MakeWindow(WatcherProc, RECT{0, 0, 1, 1}, 0xFFFF, 0, false);
+        ASSERT_NE(h, 0u);
+        ASSERT_TRUE(SetTimer(h, 1, 2));
+    }
+
+    bool NoneOpen() const { return g_hDlgVersion == 0 && g_hWndSelectCar == 0 && g_hHelpWnd == 0; }
+
     void Tap(int x, int y)
     {
         input_pen(true, x, y);
@@ -99,49 +220,73 @@ TEST_F(MainWindow, StartOpensTheVersionDialogFirstUnlessSwitchedOff)
         const char *profile;  // null: no revuvi.ini at all
         std::vector<std::string> windows;
     };
-    const std::vector<std::string> both = {"CreateVersionDialog", "CreateSelectCarWnd"};
+    const std::vector<std::string> both = {"version", "select car"};
     const Case cases[] = {
-        {"[UserSetup]\r\nShowCortalixVersion=0\r\n\r\n[Communication]\r\nPort=0\r\n", {"CreateSelectCarWnd"}},
+        {"[UserSetup]\r\nShowCortalixVersion=0\r\n\r\n[Communication]\r\nPort=0\r\n", {"select car"}},
         {"[UserSetup]\r\nShowCortalixVersion=1\r\n", both},
         // The key of another section does not count.
         {"[UserSetup]\r\nButtonDownVoice=1\r\n\r\n[Communication]\r\nShowCortalixVersion=0\r\n", both},
         {nullptr, both},
     };
+    // The profiles without a port setting use ttyS1.
+    BoxSimulator box(m_strRoot, 1);
+    ASSERT_TRUE(box.Ready());
     HWND h = CreateMain();
     ASSERT_NE(h, HWND_INVALID);
     EXPECT_EQ(g_hWndMain, h);
+    StartWatcher();
     for (const Case &c : cases) {
+        const char *name = c.profile ? c.profile : "no profile";
         fs::remove(m_work / SHELL_PROFILE);
         if (c.profile != nullptr)
             WriteProfile(c.profile);
-        PendingWindowCallsClear();
+        s_vecSeen.clear();
         Tap(kStartX, kStartY);
-        EXPECT_TRUE(PumpUntil([] { return !PendingWindowCalls().empty() &&
-                                          PendingWindowCalls().back().strWindow == "CreateSelectCarWnd"; }))
-            << (c.profile ? c.profile : "no profile");
-        EXPECT_EQ(CalledWindows(), c.windows) << (c.profile ? c.profile : "no profile");
-        for (const PendingWindowCall &call : PendingWindowCalls())
-            EXPECT_EQ(call.hOwner, h) << call.strWindow << " is hosted by the main window";
+        EXPECT_TRUE(PumpUntil([] { return !s_vecSeen.empty() && s_vecSeen.back().strName == "select car"; }, 5000))
+            << name;
+        EXPECT_TRUE(PumpUntil([this] { return NoneOpen(); })) << name << ": the windows close again";
+        EXPECT_EQ(SeenNames(), c.windows) << name;
+        for (const SeenWindow &w : s_vecSeen) {
+            EXPECT_TRUE(w.bOnTop) << name << ": " << w.strName << " is shown over the main window";
+            EXPECT_FALSE(w.bOthersOpen) << name << ": " << w.strName << " opens only after the one before it closed";
+        }
+        EXPECT_EQ(GetActiveWindow(), h) << name;
     }
 }
 
 TEST_F(MainWindow, ToolbarOpensBoxInfoAndHelpAndTheBlankItemDoesNothing)
 {
-    ASSERT_NE(CreateMain(), HWND_INVALID);
+    // The shell's help library: the main window's page and the pages of the
+    // vehicle selection, which must not be the one shown.
+    InitFileName(nullptr);
+    WriteLibrary(FileName[FN_HELP],
+                 {{HELP_TOPIC_MAKE_LIST, "Makes help"},
+                  {HELP_TOPIC_VERSION_LIST, "Versions help"},
+                  {MAIN_HELP_PAGE, "Main window help"}});
+    BoxSimulator box(m_strRoot, 1);
+    ASSERT_TRUE(box.Ready());
+    HWND h = CreateMain();
+    ASSERT_NE(h, HWND_INVALID);
+    StartWatcher();
 
     Tap(kToolbarX[1], kToolbarY);
     PumpFor(300);
-    EXPECT_TRUE(PendingWindowCalls().empty());
+    EXPECT_TRUE(s_vecSeen.empty());
+    EXPECT_TRUE(NoneOpen());
+    EXPECT_EQ(GetActiveWindow(), h);
 
     // The loop still runs (no quit was posted) and the other items work.
     Tap(kToolbarX[2], kToolbarY);
-    EXPECT_TRUE(PumpUntil([] { return PendingWindowCalls().size() == 1; }));
+    EXPECT_TRUE(PumpUntil([] { return s_vecSeen.size() == 1; }));
+    EXPECT_TRUE(PumpUntil([this] { return NoneOpen(); }));
     Tap(kToolbarX[3], kToolbarY);
-    EXPECT_TRUE(PumpUntil([] { return PendingWindowCalls().size() == 2; }));
-    ASSERT_EQ(CalledWindows(), (std::vector<std::string>{"CreateVersionDialog", "CreateHelpWnd"}));
-    const PendingWindowCall &help = PendingWindowCalls()[1];
-    EXPECT_EQ(help.iType, MAIN_HELP_PAGE);
-    EXPECT_FALSE(help.bHasID);
+    EXPECT_TRUE(PumpUntil([] { return s_vecSeen.size() == 2; }));
+    EXPECT_TRUE(PumpUntil([this] { return NoneOpen(); }));
+    ASSERT_EQ(SeenNames(), (std::vector<std::string>{"version", "help"}));
+    for (const SeenWindow &w : s_vecSeen)
+        EXPECT_TRUE(w.bOnTop) << w.strName;
+    EXPECT_NE(s_vecSeen[1].strHelpText.find("Main window help"), std::string::npos) << s_vecSeen[1].strHelpText;
+    EXPECT_EQ(GetActiveWindow(), h);
 }
 
 TEST_F(MainWindow, QuitEndsTheMessageLoop)
@@ -158,7 +303,7 @@ TEST_F(MainWindow, QuitEndsTheMessageLoop)
             DispatchMessage(&msg);
     }
     EXPECT_TRUE(quit);
-    EXPECT_TRUE(PendingWindowCalls().empty());
+    EXPECT_TRUE(NoneOpen());
 }
 
 // ---------------------------------------------------------------- logos

@@ -19,6 +19,7 @@
 #include "shell/MultiProcess.h"
 #include "shell/WindowHandles.h"
 #include "tests/support/ProcessTestSupport.h"
+#include "tests/support/serial_port_stand_in.h"
 
 #ifndef TEST_DIAG_PROGRAM
 #error "TEST_DIAG_PROGRAM must name the test diagnostic program"
@@ -274,6 +275,9 @@ TEST_F(ProcessFamily, MissingProgramAndOverlongPathFailCleanly)
 
 TEST_F(ProcessFamily, HomeKeyRestartsTheProgramAtItsFirstScreen)
 {
+    // HOME resets the box (normal mode) on the default port.
+    SerialPortStandIn port(m_root.path.string(), 1);
+    ASSERT_TRUE(port.Ready());
     ASSERT_GT(CreateCommunicationProcess(), 0);
     fs::path dir = VersionDirectory("HOME", "menu");
     pid_t first = Run(dir);
@@ -283,6 +287,7 @@ TEST_F(ProcessFamily, HomeKeyRestartsTheProgramAtItsFirstScreen)
     pid_t second = HomeKey();
     ASSERT_GT(second, 0);
     m_programs.push_back(second);
+    EXPECT_NE(port.Written().find(RESET_TEXT_NORMAL), std::string::npos);
     EXPECT_NE(second, first);
     EXPECT_EQ(iDiagnosticProcessID, second);
     EXPECT_TRUE(WaitFor([&] { return IsGone(first); }, 3000)) << "the old program is killed and reaped";
@@ -296,6 +301,8 @@ TEST_F(ProcessFamily, HomeKeyRestartsTheProgramAtItsFirstScreen)
 
 TEST_F(ProcessFamily, HomeKeyRestartsAProgramThatEndedByItself)
 {
+    SerialPortStandIn port(m_root.path.string(), 1);
+    ASSERT_TRUE(port.Ready());
     ASSERT_GT(CreateCommunicationProcess(), 0);
     fs::path dir = VersionDirectory("ENDS", "exit-now");
     pid_t first = Run(dir);

@@ -1,0 +1,277 @@
+// End to end: the shell program, the box simulator and a diagnostic program
+// as real processes in a simulator world, on the headless screen, driven
+// with simctl.  START goes to the vehicle selection (the version dialog is
+// switched off), a make and a version are chosen, the program is downloaded
+// into the box simulator and started; its menus (texts from the version's
+// text library) are answered by taps, and HOME starts it over.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/internal.h"
+#include "tests/support/ProcessTestSupport.h"
+#include "tests/support/bmp_writer.h"
+#include "tests/support/screen_compare.h"
+
+#if !defined(SHELL_PROG) || !defined(SIMCTL_PROG) || !defined(MAKE_WORLD_SCRIPT) || !defined(TEST_BUILD_DIR) || \
+    !defined(BOX_SIM_PROG) || !defined(MENU_DEMO_PROGRAM) || !defined(MENU_DEMO_TEXTS) || !defined(TEXTLIB_PROG)
+#error "the shell, simctl, the box simulator, the world script, the menu program, its texts and textlib must be named"
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace testproc;
+
+// Screen points.
+constexpr int kStartX = 120, kStartY = 215;
+constexpr int kMakeCellX = 40, kMakeCellY = 58;       // first cell of the make grid
+constexpr int kVersionRowX = 120, kVersionRowY = 39;  // first row of the version list
+constexpr int kVersionOkX = 200, kVersionOkY = 243;   // OK of the version bar
+constexpr int kDownloadOkX = 120, kDownloadOkY = 270; // the download dialog's button
+constexpr int kHomeX = 30, kHomeY = 280;              // HOME of the diagnostic screens
+constexpr int kMenuItem0Y = 34;                       // first item of a menu, under its title
+// The make's icon: a colour nothing else on the screen has.
+constexpr uint32_t kIconColour = 0xFF00FF;
+
+class EndToEndMenu : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        UsePrivateKeys();
+        m_work = m_root.path / "mnt/GAG/CORTALIX";
+        m_version = m_work / "VEHICLES/DEMO/V10.00";
+        m_socket = m_root.path / "sim/screen.sock";
+        fs::create_directories(m_version);
+        // The version dialog is switched off; the box is on ttyS0.
+        std::ofstream(m_work / "revuvi.ini") << "[UserSetup]\r\nShowCortalixVersion=0\r\nBodyDownVoice=0\r\n"
+                                                "ButtonDownVoice=0\r\n\r\n[Communication]\r\nPort=0\r\n";
+        const std::string world = std::string("bash ") + MAKE_WORLD_SCRIPT + " " + m_root.path.string() + " " +
+                                  TEST_BUILD_DIR + " > /dev/null 2>&1";
+        ASSERT_EQ(system(world.c_str()), 0);
+
+        // The make and its version: icon, marker file with title and
+        // description, the program, its text library and the image for the box.
+        BmpSpec spec;
+        spec.width = 40;
+        spec.height = 30;
+        ASSERT_TRUE(WriteFileBytes((m_work / "VEHICLES/DEMO/ICON.BMP").string(),
+                                   MakeBmp(spec, [](int, int) { return kIconColour; })));
+        std::ofstream(m_version / "INI_EN") << "DEMO V10.00\nmenu demonstration\n";
+        fs::copy_file(MENU_DEMO_PROGRAM, m_version / "DIAG.EXE");
+        fs::permissions(m_version / "DIAG.EXE", fs::perms::owner_all, fs::perm_options::add);
+        const std::string textlib = std::string(TEXTLIB_PROG) + " build " + MENU_DEMO_TEXTS + " " +
+                                    (m_version / "TEXT_EN.GAG").string() + " > /dev/null";
+        ASSERT_EQ(system(textlib.c_str()), 0);
+        std::vector<uint8_t> image(3000);
+        for (size_t i = 0; i < image.size(); ++i)
+            image[i] = static_cast<uint8_t>(i * 7 + 3);
+        m_image.assign(image.begin(), image.end());
+        ASSERT_TRUE(WriteFileBytes((m_version / "DOWNLOAD.BIN").string(), image));
+    }
+
+    void TearDown() override
+    {
+        if (HasFailure()) {
+            // The screen of the failed step goes to the build directory.
+            const std::string png = std::string(TEST_BUILD_DIR) + "/e2e_menu_failure.png";
+            if (m_shell > 0 && Simctl("png " + png) == 0)
+                std::cerr << "screen: " << png << "\n";
+            std::cerr << "---- shell output\n" << ReadText(m_root.path / "shell.out") << "---- box simulator\n"
+                      << ReadText(m_root.path / "box_sim.out") << "---- program log\n"
+                      << ReadText(m_version / "MENU_LOG.TXT");
+        }
+        for (pid_t *pid : {&m_shell, &m_box}) {
+            if (*pid > 0) {
+                kill(*pid, SIGKILL);
+                waitpid(*pid, nullptr, 0);
+            }
+        }
+        // Its process family (and the diagnostic program) ends with the shell.
+        RemoveSegments();
+    }
+
+    pid_t Spawn(const std::vector<std::string> &args, const fs::path &out, bool bShellEnvironment)
+    {
+        const pid_t parent = getpid();
+        pid_t pid = fork();
+        if (pid == 0) {
+            DieWithParent(parent);
+            setenv("CORTALIX_ROOT", m_root.path.c_str(), 1);
+            if (bShellEnvironment) {
+                setenv("CORTALIX_SCREEN", "headless", 1);
+                unsetenv("CORTALIX_CONTROL_SOCKET");
+                unsetenv("CORTALIX_LANGUAGE");
+            }
+            int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(fd, STDOUT_FILENO);
+            dup2(fd, STDERR_FILENO);
+            std::vector<char *> argv;
+            for (const std::string &a : args)
+                argv.push_back(const_cast<char *>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        return pid;
+    }
+
+    int Simctl(const std::string &command)
+    {
+        const std::string cmd =
+            std::string(SIMCTL_PROG) + " --socket " + m_socket.string() + " " + command + " > /dev/null";
+        return system(cmd.c_str());
+    }
+
+    void Tap(int x, int y)
+    {
+        ASSERT_EQ(Simctl("tap " + std::to_string(x) + " " + std::to_string(y)), 0);
+        ASSERT_EQ(Simctl("idle"), 0);
+    }
+
+    // The screen as the shell shows it now.
+    Surface Screen()
+    {
+        Surface s;
+        const fs::path png = m_root.path / "screen.png";
+        fs::remove(png);
+        EXPECT_EQ(Simctl("png " + png.string()), 0);
+        EXPECT_TRUE(ReadPngRgb565(png.string(), &s));
+        return s;
+    }
+
+    // The screen once it differs from `before` above the button bars and has
+    // stopped changing; an empty surface when that does not happen in time.
+    Surface SettledScreenOtherThan(const Surface &before, int timeoutMs = 5000)
+    {
+        Surface settled;
+        WaitFor(
+            [&] {
+                Surface first = Screen();
+                usleep(100 * 1000);
+                Surface second = Screen();
+                if (!SameRows(first, second, 0, second.h) || SameRows(second, before, 0, 220))
+                    return false;
+                settled = second;
+                return true;
+            },
+            timeoutMs);
+        return settled;
+    }
+
+    static int CountColour(const Surface &s, uint32_t rgb, int y0, int y1)
+    {
+        const uint16_t c = static_cast<uint16_t>(((rgb >> 8) & 0xF800) | ((rgb >> 5) & 0x07E0) | ((rgb & 0xFF) >> 3));
+        int n = 0;
+        for (int y = y0; y < y1 && y < s.h; ++y)
+            for (int x = 0; x < s.w; ++x)
+                n += s.px[static_cast<size_t>(y) * s.w + x] == c;
+        return n;
+    }
+
+    static bool SameRows(const Surface &a, const Surface &b, int y0, int y1)
+    {
+        if (a.w != b.w || a.h < y1 || b.h < y1)
+            return false;
+        for (int y = y0; y < y1; ++y)
+            for (int x = 0; x < a.w; ++x)
+                if (a.px[static_cast<size_t>(y) * a.w + x] != b.px[static_cast<size_t>(y) * b.w + x])
+                    return false;
+        return true;
+    }
+
+    static std::string ReadText(const fs::path &path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+    std::vector<std::string> ProgramLog()
+    {
+        std::vector<std::string> lines;
+        std::istringstream in(ReadText(m_version / "MENU_LOG.TXT"));
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
+    }
+
+    // Waits until the program's log holds exactly these lines.
+    bool LogBecomes(const std::vector<std::string> &expected, int timeoutMs = 10000)
+    {
+        return WaitFor([&] { return ProgramLog() == expected; }, timeoutMs);
+    }
+
+    TempDir m_root;
+    std::string m_image;  // DOWNLOAD.BIN
+    fs::path m_work, m_version, m_socket;
+    pid_t m_shell = -1, m_box = -1;
+};
+
+TEST_F(EndToEndMenu, StartSelectDownloadMenusTapAndHome)
+{
+    const fs::path image = m_root.path / "sim/downloaded.bin";
+    m_box = Spawn({BOX_SIM_PROG, "--root", m_root.path.string(), "--port", "0", "--image-out", image.string()},
+                  m_root.path / "box_sim.out", false);
+    ASSERT_TRUE(WaitFor([&] { return fs::is_symlink(m_root.path / "dev/ttyS0"); }, 5000)) << "box simulator port";
+    m_shell = Spawn({SHELL_PROG}, m_root.path / "shell.out", true);
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(m_socket); }, 10000)) << "shell screen";
+    ASSERT_EQ(Simctl("idle"), 0);
+
+    // START: straight to the make grid, with the make's icon.
+    EXPECT_EQ(CountColour(Screen(), kIconColour, 0, 300), 0);
+    Tap(kStartX, kStartY);
+    ASSERT_TRUE(WaitFor([&] { return CountColour(Screen(), kIconColour, 0, 225) > 400; }, 5000))
+        << "the make grid with the icon after START";
+
+    // The make: its version list replaces the grid.
+    Tap(kMakeCellX, kMakeCellY);
+    ASSERT_TRUE(WaitFor([&] { return CountColour(Screen(), kIconColour, 0, 300) == 0; }, 5000))
+        << "the version list after the make";
+
+    // The version, then OK: the download runs against the box simulator.
+    Tap(kVersionRowX, kVersionRowY);
+    Tap(kVersionOkX, kVersionOkY);
+    // The box keeps the image as sent (the last block may be padded).
+    ASSERT_TRUE(WaitFor([&] { return ReadText(image).compare(0, m_image.size(), m_image) == 0; }, 30000))
+        << "the download into the box simulator";
+    EXPECT_TRUE(ProgramLog().empty()) << "the program starts only after the dialog's OK";
+    // The run resets the box to normal operation only after the dialog took
+    // the completion report: its button is OK from then on.
+    ASSERT_TRUE(WaitFor([&] { return ReadText(m_root.path / "box_sim.out").find("reset: program running") !=
+                                     std::string::npos; }, 10000))
+        << "the box reset after the download";
+    const Surface dialog = Screen();
+    Tap(kDownloadOkX, kDownloadOkY);
+
+    // The program starts and its first menu is shown.
+    ASSERT_TRUE(LogBecomes({"enter 0", "show main"})) << "the program's first menu";
+    const Surface mainMenu = SettledScreenOtherThan(dialog);
+    ASSERT_GT(mainMenu.w, 0) << "the first menu replaces the download dialog on the screen";
+
+    // A tap on the first item (ENGINE) reaches the program, which shows the
+    // engine menu: other texts in the title and items.
+    Tap(120, kMenuItem0Y);
+    ASSERT_TRUE(LogBecomes({"enter 0", "show main", "pick main 0", "show engine"})) << "the tap on ENGINE";
+    ASSERT_GT(SettledScreenOtherThan(mainMenu).w, 0) << "the engine menu replaces the main menu on the screen";
+
+    // HOME: the program is stopped and started over from its first menu,
+    // which looks as it did the first time.
+    Tap(kHomeX, kHomeY);
+    ASSERT_TRUE(LogBecomes({"enter 0", "show main", "pick main 0", "show engine", "enter 0", "show main"}))
+        << "HOME starts the program over";
+    EXPECT_TRUE(WaitFor([&] { return SameRows(Screen(), mainMenu, 0, 220); }, 5000));
+}
+
+}  // namespace
