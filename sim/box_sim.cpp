@@ -19,7 +19,7 @@
 //     --slow-ms MS        extra delay of the slow fault (default 3000)
 //     --boot-ms MS        deaf time after a reset (default 0)
 //     --loader            start in the program loader
-//     --fault SPEC        KIND[:TARGET[:FROM[:COUNT]]], may be repeated:
+//     --fault FAULT        KIND[:TARGET[:FROM[:COUNT]]], may be repeated:
 //                         KIND no-answer|bad-checksum|garbage|slow|refuse,
 //                         TARGET all|handshake|info|loader|data,
 //                         FROM first affected answer (1 = the first),
@@ -79,9 +79,9 @@ void Usage(void)
     std::fprintf(stderr,
                  "usage: box_sim [--root DIR] [--port N] [--info-length 21|23] [--hardware A.B]\n"
                  "               [--software A.B] [--serial TEXT] [--date YYMMDD] [--delay MS]\n"
-                 "               [--slow-ms MS] [--boot-ms MS] [--loader] [--fault SPEC]...\n"
+                 "               [--slow-ms MS] [--boot-ms MS] [--loader] [--fault FAULT]...\n"
                  "               [--image-out FILE] [--quiet]\n"
-                 "  SPEC = KIND[:TARGET[:FROM[:COUNT]]]\n"
+                 "  FAULT = KIND[:TARGET[:FROM[:COUNT]]]\n"
                  "  KIND = no-answer|bad-checksum|garbage|slow|refuse\n"
                  "  TARGET = all|handshake|info|loader|data\n");
 }

@@ -42,7 +42,7 @@ std::vector<uint32_t> Palette(int n)
 
 struct DepthCase {
     const char *what;
-    BmpSpec spec;
+    BmpSpec shape;
     std::function<uint32_t(int, int)> value;     // stored value
     std::function<gal_pixel(uint32_t)> expect;   // RGB565 of a stored value
 };
@@ -131,18 +131,18 @@ TEST(BitmapLoad, EveryDepthAndRowOrder)
 {
     for (const auto &c : DepthCases()) {
         SCOPED_TRACE(c.what);
-        const std::vector<uint8_t> file = MakeBmp(c.spec, c.value);
+        const std::vector<uint8_t> file = MakeBmp(c.shape, c.value);
         Loaded l;
         ASSERT_EQ(LoadBitmapFromMem(HDC_SCREEN, &l.bmp, file.data(), file.size()), ERR_BMP_OK);
-        ASSERT_EQ(l.bmp.bmWidth, c.spec.width);
-        ASSERT_EQ(l.bmp.bmHeight, c.spec.height);
-        ASSERT_GE(l.bmp.bmPitch, c.spec.width * 2);
+        ASSERT_EQ(l.bmp.bmWidth, c.shape.width);
+        ASSERT_EQ(l.bmp.bmHeight, c.shape.height);
+        ASSERT_GE(l.bmp.bmPitch, c.shape.width * 2);
         ASSERT_NE(l.bmp.bmBits, nullptr);
 
-        MemDC dc(c.spec.width + 4, c.spec.height + 3);
+        MemDC dc(c.shape.width + 4, c.shape.height + 3);
         ASSERT_TRUE(FillBoxWithBitmap(dc, 2, 1, 0, 0, &l.bmp));
-        for (int y = 0; y < c.spec.height; ++y)
-            for (int x = 0; x < c.spec.width; ++x) {
+        for (int y = 0; y < c.shape.height; ++y)
+            for (int x = 0; x < c.shape.width; ++x) {
                 const gal_pixel want = c.expect(c.value(x, y));
                 const auto *row = reinterpret_cast<const uint16_t *>(
                     reinterpret_cast<const uint8_t *>(l.bmp.bmBits) + y * l.bmp.bmPitch);
@@ -150,13 +150,13 @@ TEST(BitmapLoad, EveryDepthAndRowOrder)
                 ASSERT_EQ(GetPixel(dc, 2 + x, 1 + y), want) << "drawn at " << x << "," << y;
             }
         // Nothing drawn around it.
-        for (int x = 0; x < c.spec.width + 4; ++x) {
+        for (int x = 0; x < c.shape.width + 4; ++x) {
             EXPECT_EQ(GetPixel(dc, x, 0), 0xFFFFu);
-            EXPECT_EQ(GetPixel(dc, x, c.spec.height + 1), 0xFFFFu);
+            EXPECT_EQ(GetPixel(dc, x, c.shape.height + 1), 0xFFFFu);
         }
-        for (int y = 0; y < c.spec.height + 3; ++y) {
+        for (int y = 0; y < c.shape.height + 3; ++y) {
             EXPECT_EQ(GetPixel(dc, 1, y), 0xFFFFu);
-            EXPECT_EQ(GetPixel(dc, c.spec.width + 2, y), 0xFFFFu);
+            EXPECT_EQ(GetPixel(dc, c.shape.width + 2, y), 0xFFFFu);
         }
     }
 }

@@ -64,11 +64,11 @@ protected:
 
         // The make and its version: icon, marker file with title and
         // description, the program, its text library and the image for the box.
-        BmpSpec spec;
-        spec.width = 40;
-        spec.height = 30;
+        BmpSpec shape;
+        shape.width = 40;
+        shape.height = 30;
         ASSERT_TRUE(WriteFileBytes((m_work / "VEHICLES/DEMO/ICON.BMP").string(),
-                                   MakeBmp(spec, [](int, int) { return kIconColour; })));
+                                   MakeBmp(shape, [](int, int) { return kIconColour; })));
         std::ofstream(m_version / "INI_EN") << "DEMO V10.00\nmenu demonstration\n";
         fs::copy_file(MENU_DEMO_PROGRAM, m_version / "DIAG.EXE");
         fs::permissions(m_version / "DIAG.EXE", fs::perms::owner_all, fs::perm_options::add);

@@ -331,10 +331,10 @@ TEST_F(MainWindow, LogosComeFromEitherSpellingAndMayBeMissing)
         fs::create_directories(m_work / "res");
         fs::create_directories(m_work / "RES");
         for (const auto &[file, colour] : c.files) {
-            BmpSpec spec;
-            spec.width = 18;
-            spec.height = 13;
-            std::vector<uint8_t> bytes = MakeBmp(spec, [colour](int, int) { return colour; });
+            BmpSpec shape;
+            shape.width = 18;
+            shape.height = 13;
+            std::vector<uint8_t> bytes = MakeBmp(shape, [colour](int, int) { return colour; });
             if (colour == 0)
                 bytes.resize(20);  // cut off inside its header
             ASSERT_TRUE(WriteFileBytes((m_work / file).string(), bytes));
