@@ -1,7 +1,8 @@
 // Operations of modules not built yet that the diagnostic screens call: the
-// PC-link mirror, data-stream recording, the custom report lines and the
-// chosen vehicle.  Their stand-ins live in ScreenCalloutStubs.cpp until those
-// modules exist; then this header includes theirs and the stubs go.
+// PC-link mirror, data-stream recording and the custom report lines.  Their
+// stand-ins live in ScreenCalloutStubs.cpp until those modules exist; then
+// this header includes theirs and the stubs go.  The chosen vehicle's make
+// and version are the vehicle selection's (declared here for the screens).
 #pragma once
 
 #include "widgets/ListCtrl.h"
