@@ -21,7 +21,7 @@ struct BmpSpec {
 
 // value(x, y) gives the stored value of a pixel (x, y counted from the top
 // row): a palette index, a 16- or 32-bit word, or 0xRRGGBB for 24 bits.
-std::vector<uint8_t> MakeBmp(const BmpSpec &spec, const std::function<uint32_t(int x, int y)> &value);
+std::vector<uint8_t> MakeBmp(const BmpSpec &shape, const std::function<uint32_t(int x, int y)> &value);
 
 // Helpers for editing a generated file.
 void Put16(std::vector<uint8_t> &b, size_t at, uint16_t v);

@@ -31,11 +31,11 @@ void WriteText(const std::string &path, const std::string &text)
 
 void WriteIcon(const std::string &path, uint32_t rgb, int size = 20)
 {
-    BmpSpec spec;
-    spec.width = size;
-    spec.height = size;
+    BmpSpec shape;
+    shape.width = size;
+    shape.height = size;
     fs::create_directories(fs::path(path).parent_path());
-    ASSERT_TRUE(WriteFileBytes(path, MakeBmp(spec, [rgb](int, int) { return rgb; })));
+    ASSERT_TRUE(WriteFileBytes(path, MakeBmp(shape, [rgb](int, int) { return rgb; })));
 }
 
 struct Version {
