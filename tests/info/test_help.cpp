@@ -16,28 +16,11 @@
 #include "resources/Language.h"
 #include "resources/SearchID.h"
 #include "tests/support/headless_fixture.h"
+#include "tests/support/text_library_writer.h"
 #include "widgets/ListCtrl.h"
 
 namespace {
 
-void WriteLibrary(const std::string &path, const std::vector<std::pair<uint32_t, std::string>> &texts)
-{
-    std::vector<GagEntry> entries;
-    for (const auto &t : texts) {
-        GagEntry e;
-        e.ulId = t.first;
-        e.text.assign(t.second.begin(), t.second.end());
-        entries.push_back(e);
-    }
-    GagWriteOptions options;
-    options.szSignature = "WCX";
-    std::vector<unsigned char> out;
-    std::string error;
-    ASSERT_TRUE(GagBuildLibrary(entries, options, out, error)) << error;
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream file(path, std::ios::binary);
-    file.write(reinterpret_cast<const char *>(out.data()), static_cast<std::streamsize>(out.size()));
-}
 
 // n lines joined by the "\n" escapes of help texts.
 std::string Lines(int n)

@@ -26,6 +26,7 @@
 #include "shell/MultiProcess.h"
 #include "tests/support/headless_fixture.h"
 #include "widgets/ListCtrl.h"
+#include "tests/support/text_library_writer.h"
 
 namespace showtest {
 
@@ -78,25 +79,6 @@ inline Bytes MenuPayload(unsigned char ucSelected, unsigned char ucFirst, uint32
     return b;
 }
 
-// Writes a text library of (ID, text) entries.
-inline void WriteLibrary(const std::string &path, const std::vector<std::pair<uint32_t, std::string>> &texts)
-{
-    std::vector<GagEntry> entries;
-    for (const auto &t : texts) {
-        GagEntry e;
-        e.ulId = t.first;
-        e.text.assign(t.second.begin(), t.second.end());
-        entries.push_back(e);
-    }
-    GagWriteOptions options;
-    options.szSignature = "WCX";
-    std::vector<unsigned char> out;
-    std::string error;
-    ASSERT_TRUE(GagBuildLibrary(entries, options, out, error)) << error;
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream file(path, std::ios::binary);
-    file.write(reinterpret_cast<const char *>(out.data()), static_cast<std::streamsize>(out.size()));
-}
 
 // Point in the middle of item iItem of a list on its current page; (-1, -1)
 // when it is not on the page.
