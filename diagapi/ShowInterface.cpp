@@ -33,22 +33,6 @@ static void LeaveChannel(void)
     s_pDiagnosticShareAddress = nullptr;
 }
 
-// The parent directory of a version directory path ("" when there is none).
-static std::string MakeDirectoryOf(const char *szVersionPath)
-{
-    std::string path(szVersionPath);
-    if (path.empty())
-        return path;
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return "..";
-    if (slash == 0)
-        return path.size() > 1 ? "/" : "";
-    return path.substr(0, slash);
-}
-
 int OnEnterDiagnosticProgram(void)
 {
     int id = shmget(ChannelKey(SHOW_CHANNEL_KEY), SHOW_CHANNEL_SIZE, CHANNEL_SHM_FLAGS);
@@ -98,11 +82,10 @@ int OnEnterDiagnosticProgram(void)
     SetLanguage(info.iLanguage);
     if (chdir(info.szPath) != 0)
         perror("chdir");
-    // The version directory lies in the make's directory, which holds the
-    // text libraries that the calls taking text IDs read.
-    std::string make = MakeDirectoryOf(info.szPath);
-    if (!make.empty())
-        InitFileName(make.c_str());
+    // The version directory holds the text libraries that the calls taking
+    // text IDs read, as it does for the shell's screens.
+    if (info.szPath[0] != '\0')
+        InitFileName(info.szPath);
     memcpy(g_BoxInformation, info.boxInformation, BOX_INFORMATION_SIZE);
     return 0;
 }

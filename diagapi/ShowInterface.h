@@ -26,6 +26,10 @@ int OnExitDiagnosticProgram(void);
 // The SIGUSR1 handler installed by OnEnterDiagnosticProgram.  When the shell
 // asks the program to quit, the program leaves at once (exit status 0).
 void OnDiagnoseSignal(int iSignal);
+// The language the shell passed at the start (0 English ... 15 Arabic, the
+// only right-to-left one); the program's texts come from the libraries of
+// that language.
+int GetLanguage(void);
 // Sends the request that stands in the show channel and waits for the answer,
 // which then stands in the channel (read from byte 4 on).  Returns 0, or -1
 // when the program has not entered or the shell cannot be reached.

@@ -277,11 +277,20 @@ TEST_F(DisplayBoxes, FileDialog)
 // ---------------------------------------------------------------- text IDs
 class DisplayBoxesWithTexts : public DisplayBoxes {
 protected:
+    static void WriteLibrary(const std::filesystem::path &path, const Bytes &library)
+    {
+        FILE *file = fopen(path.c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        ASSERT_EQ(fwrite(library.data(), 1, library.size(), file), library.size());
+        fclose(file);
+    }
+
     void SetUp() override
     {
         DisplayBoxes::SetUp();
-        // The make directory holds the text library; the program runs in a
-        // version directory inside it.
+        // The version directory holds the text library and is where the
+        // program runs; a library of the same name in the make directory
+        // above it is not the one read.
         std::filesystem::path make = m_dir.path / "MAKE";
         std::filesystem::create_directories(make / "V1.00");
         std::vector<GagEntry> entries(2);
@@ -293,11 +302,15 @@ protected:
         Bytes library;
         std::string error;
         ASSERT_TRUE(GagBuildLibrary(entries, options, library, error)) << error;
-        std::string name = (make / (std::string("TEXT_") + GetLanguageCode(LANG_FR) + ".GAG")).string();
-        FILE *file = fopen(name.c_str(), "wb");
-        ASSERT_NE(file, nullptr);
-        ASSERT_EQ(fwrite(library.data(), 1, library.size(), file), library.size());
-        fclose(file);
+        const std::string file_name = std::string("TEXT_") + GetLanguageCode(LANG_FR) + ".GAG";
+        WriteLibrary(make / "V1.00" / file_name, library);
+        // A decoy with other texts one level up.
+        std::vector<GagEntry> decoys(entries);
+        decoys[0].text = Payload().Raw("Wrong directory");
+        decoys[1].text = Payload().Raw("Wrong directory");
+        Bytes decoy;
+        ASSERT_TRUE(GagBuildLibrary(decoys, options, decoy, error)) << error;
+        WriteLibrary(make / file_name, decoy);
         m_startPath = (make / "V1.00").string();
     }
 };

@@ -1,0 +1,246 @@
+// The shell's own help libraries of the world (resources/help/HELP_LL.txt,
+// built with the real textlib tool): every topic that the help window looks
+// up in them is there in every language, each text reads back in its
+// language's encoding as its author wrote it, and the real help window shows
+// the English start-screen help.
+#include <gtest/gtest.h>
+#include <iconv.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "info/Help.h"
+#include "resources/Language.h"
+#include "tests/support/headless_fixture.h"
+#include "tests/support/textlib_run.h"
+#include "widgets/ListCtrl.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kHelpSources = std::string(TEST_SOURCE_DIR) + "/resources/help";
+
+// The topics the shell's windows open: the start screen (98), the make grid
+// and version list (96, 97), the picture page (11), the diagnostic screens
+// served by the shell's library (1, 3) and the recording dialogs (21 to 25).
+const std::set<int> kCallerTopics = {1, 3, 11, 21, 22, 23, 24, 25, 96, 97, 98};
+
+int LanguageOfCode(const std::string &code)
+{
+    for (int i = 0; i < LANGUAGE_COUNT; ++i)
+        if (code == GetLanguageCode(i))
+            return i;
+    return -1;
+}
+
+// The language codes of the help sources present ("EN", "DE" ...).
+std::vector<std::string> HelpLanguages()
+{
+    std::vector<std::string> codes;
+    for (const auto &entry : fs::directory_iterator(kHelpSources)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() == 11 && name.rfind("HELP_", 0) == 0 && name.substr(7) == ".txt")
+            codes.push_back(name.substr(5, 2));
+    }
+    std::sort(codes.begin(), codes.end());
+    return codes;
+}
+
+// bytes in the encoding charset converted to UTF-8; false when they do not
+// convert completely.
+bool ToUtf8(const std::string &bytes, const char *charset, std::string &out)
+{
+    iconv_t cd = iconv_open("UTF-8", charset);
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return false;
+    std::string in = bytes;
+    out.assign(in.size() * 4 + 16, '\0');
+    char *src = in.data();
+    char *dst = out.data();
+    size_t left = in.size(), room = out.size();
+    const size_t r = iconv(cd, &src, &left, &dst, &room);
+    iconv_close(cd);
+    if (r == static_cast<size_t>(-1) || left != 0)
+        return false;
+    out.resize(out.size() - room);
+    return true;
+}
+
+// Words separated by single blanks: a text and its laid-out rows compare
+// equal however the rows were broken.
+std::string Words(const std::string &text)
+{
+    std::istringstream in(text);
+    std::string word, out;
+    while (in >> word)
+        out += (out.empty() ? "" : " ") + word;
+    return out;
+}
+
+class HelpLibrary : public HeadlessTest {
+protected:
+    void SetUp() override
+    {
+        HeadlessTest::SetUp();
+#ifndef TEXTLIB_PROG
+        GTEST_SKIP() << "textlib is not built";
+#else
+        char cwd[4096];
+        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+        m_strOldDir = cwd;
+        m_languages = HelpLanguages();
+        fs::create_directories(m_strRoot + "/HELP");
+        for (const std::string &code : m_languages) {
+            const std::string source = kHelpSources + "/HELP_" + code + ".txt";
+            const std::string errors = m_strRoot + "/textlib_" + code + ".err";
+            ASSERT_TRUE(textlibrun::BuildLibrary(TEXTLIB_PROG, source, code,
+                                                 m_strRoot + "/HELP/HELP_" + code + ".GAG", errors))
+                << source << " does not build in its language's encoding";
+            std::string error;
+            m_sources[code] = textlibrun::ReadSource(source, &error);
+            ASSERT_EQ(error, "");
+        }
+        // The help library name is relative to the working directory.
+        ASSERT_EQ(chdir(m_strRoot.c_str()), 0);
+#endif
+    }
+    void TearDown() override
+    {
+        if (!m_strOldDir.empty()) {
+            EXPECT_EQ(chdir(m_strOldDir.c_str()), 0);
+        }
+        HeadlessTest::TearDown();
+    }
+
+    void UseLanguage(int iLanguage)
+    {
+        SetLanguage(iLanguage);
+        InitFileName(nullptr);
+    }
+
+    std::string m_strOldDir;
+    std::vector<std::string> m_languages;
+    std::map<std::string, std::map<uint32_t, std::string>> m_sources;
+};
+
+TEST_F(HelpLibrary, TheWorldHasTheRequiredLanguages)
+{
+    for (const char *code : {"EN", "DE", "FR", "CN", "AR"}) {
+        EXPECT_NE(std::find(m_languages.begin(), m_languages.end(), code), m_languages.end()) << code;
+    }
+    for (const std::string &code : m_languages) {
+        EXPECT_GE(LanguageOfCode(code), 0) << "HELP_" << code << ".txt: no such language";
+    }
+}
+
+// Every topic that the help window takes from the shell's library finds its
+// text in every language, the text decodes to exactly the source's text, and
+// no entry of a library is out of every topic's reach (a wrongly numbered
+// entry would be).
+TEST_F(HelpLibrary, EveryTopicIsServedInEveryLanguage)
+{
+    for (const std::string &code : m_languages) {
+        SCOPED_TRACE("HELP_" + code);
+        const int iLanguage = LanguageOfCode(code);
+        ASSERT_GE(iLanguage, 0);
+        UseLanguage(iLanguage);
+        const std::string notFound = ShowText[ST_NO_HELP_TEXT][iLanguage];
+        const std::set<std::string> others = {"", ShowText[ST_SELECT_TROUBLE_CODE_HELP][iLanguage],
+                                              ShowText[ST_SELECT_DATA_STREAM_HELP][iLanguage]};
+        const auto &source = m_sources[code];
+        std::set<uint32_t> reached;
+        std::set<int> served;
+        for (int topic = 0; topic < 256; ++topic) {
+            const std::string text = HelpTextOf(static_cast<unsigned char>(topic), nullptr);
+            ASSERT_NE(text, notFound) << "topic " << topic << " is looked up but missing";
+            if (others.count(text) != 0)
+                continue;
+            served.insert(topic);
+            std::string utf8;
+            ASSERT_TRUE(ToUtf8(text, GetLanguageCharset(iLanguage), utf8))
+                << "topic " << topic << " does not decode from " << GetLanguageCharset(iLanguage);
+            auto match = std::find_if(source.begin(), source.end(), [&](const auto &e) { return e.second == utf8; });
+            ASSERT_NE(match, source.end()) << "topic " << topic << " gives a text that is not in the source: " << utf8;
+            reached.insert(match->first);
+        }
+        for (int topic : kCallerTopics)
+            EXPECT_EQ(served.count(topic), 1u) << "topic " << topic << " has no text of its own";
+        for (const auto &entry : source)
+            EXPECT_EQ(reached.count(entry.first), 1u) << std::hex << "entry " << entry.first << " is never shown";
+    }
+}
+
+// The texts are made for the help window's pages: no empty paragraphs, no
+// paragraph that starts or ends with blanks, nothing that the page layout
+// would show as stray characters.
+TEST_F(HelpLibrary, TextsAreCleanParagraphs)
+{
+    for (const auto &[code, source] : m_sources)
+        for (const auto &[id, text] : source) {
+            SCOPED_TRACE("HELP_" + code + " entry " + std::to_string(id));
+            ASSERT_FALSE(text.empty());
+            EXPECT_EQ(text.find("\n\n"), std::string::npos) << "empty paragraph";
+            EXPECT_NE(text.back(), '\n');
+            EXPECT_EQ(text.find(" \n"), std::string::npos) << "blank before a paragraph end";
+            EXPECT_EQ(text.find("\n "), std::string::npos) << "paragraph starting with a blank";
+            for (unsigned char c : text)
+                EXPECT_TRUE(c >= 0x20 || c == '\n') << "control byte " << int(c);
+        }
+}
+
+// While CreateHelpWnd runs its loop, a timer of another window inspects the
+// open window once and closes it.
+std::function<void()> s_inspect;
+bool s_bInspected = false;
+int Inspector(HWND hWnd, int message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == MSG_TIMER && g_hHelpWnd != 0 && !s_bInspected) {
+        s_bInspected = true;
+        KillTimer(hWnd, 1);
+        if (s_inspect)
+            s_inspect();
+        if (g_hHelpWnd != 0)
+            PostMessage(g_hHelpWnd, MSG_CLOSE, 0, 0);
+    }
+    return DefaultMainWinProc(hWnd, message, wParam, lParam);
+}
+
+TEST_F(HelpLibrary, HelpWindowShowsTheStartScreenHelp)
+{
+    UseLanguage(LANG_EN);
+    const std::string expected = Words(m_sources["EN"].at(0x00000062));
+    ASSERT_FALSE(expected.empty());
+    HWND hOwner = MakeWindow(DefaultMainWinProc, RECT{0, 0, 240, 300});
+    HWND hInspector = MakeWindow(Inspector, RECT{0, 0, 1, 1}, 0, 0, false);
+    ASSERT_NE(hInspector, HWND_INVALID);
+    std::string shown, firstPage;
+    int iPages = 0;
+    s_bInspected = false;
+    s_inspect = [&] {
+        ListCtrl *pText = HelpTextList();
+        ASSERT_NE(pText, nullptr);
+        iPages = pText->iItemNum;
+        for (int p = 0; p < pText->iItemNum; ++p)
+            shown += std::string(pText->ItemText[p].get()) + " ";
+        firstPage = pText->ItemText[0].get();
+    };
+    SetTimer(hInspector, 1, 1);
+    CreateHelpWnd(hOwner, HELP_TOPIC_MAIN_WINDOW, nullptr);
+    s_inspect = nullptr;
+    ASSERT_TRUE(s_bInspected);
+    EXPECT_EQ(g_hHelpWnd, 0u) << "closed again";
+    EXPECT_GE(iPages, 1);
+    EXPECT_EQ(Words(firstPage).rfind("START SCREEN Before you start", 0), 0u) << firstPage;
+    EXPECT_EQ(Words(shown), expected) << "every word of the text, in order, over all pages";
+    EXPECT_EQ(Words(shown).find(ShowText[ST_NO_HELP_TEXT][LANG_EN]), std::string::npos);
+}
+
+}  // namespace
