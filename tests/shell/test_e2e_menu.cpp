@@ -58,8 +58,11 @@ protected:
         // The version dialog is switched off; the box is on ttyS0.
         std::ofstream(m_work / "revuvi.ini") << "[UserSetup]\r\nShowCortalixVersion=0\r\nBodyDownVoice=0\r\n"
                                                 "ButtonDownVoice=0\r\n\r\n[Communication]\r\nPort=0\r\n";
-        const std::string world = std::string("bash ") + MAKE_WORLD_SCRIPT + " " + m_root.path.string() + " " +
-                                  TEST_BUILD_DIR + " > /dev/null 2>&1";
+        // No demo makes: the grid holds only the make made below.
+        const fs::path noVehicles = m_root.path / "no_vehicles";
+        fs::create_directories(noVehicles);
+        const std::string world = std::string("bash ") + MAKE_WORLD_SCRIPT + " --vehicles " + noVehicles.string() +
+                                  " " + m_root.path.string() + " " + TEST_BUILD_DIR + " > /dev/null 2>&1";
         ASSERT_EQ(system(world.c_str()), 0);
 
         // The make and its version: icon, marker file with title and

@@ -1,0 +1,144 @@
+// Helpers of the simulator-world tests: running sim/make_world.sh and the
+// tools, reading files, converting texts and the languages' encodings.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <iconv.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "resources/Language.h"
+
+namespace worldtest {
+
+namespace fs = std::filesystem;
+
+struct CommandResult {
+    int status = -1;     // exit status, or -1 when it did not exit normally
+    std::string output;  // standard output and standard error
+};
+
+// Quotes a word for the shell.
+inline std::string Quote(const std::string &s)
+{
+    std::string out = "'";
+    for (char c : s)
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+inline CommandResult RunCommand(const std::string &command)
+{
+    CommandResult r;
+    FILE *p = popen((command + " 2>&1").c_str(), "r");
+    if (p == nullptr)
+        return r;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+        r.output.append(buf, n);
+    const int status = pclose(p);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+inline std::string RepoDir()
+{
+    return fs::path(MAKE_WORLD_SCRIPT).parent_path().parent_path().string();
+}
+
+// Runs the world script: ROOT, the test build tree and, when given, a
+// vehicles directory of the test's own.
+inline CommandResult MakeWorld(const std::string &root, const std::string &vehicles = std::string())
+{
+    std::string cmd = "bash " + Quote(MAKE_WORLD_SCRIPT);
+    if (!vehicles.empty())
+        cmd += " --vehicles " + Quote(vehicles);
+    return RunCommand(cmd + " " + Quote(root) + " " + Quote(TEST_BUILD_DIR));
+}
+
+inline std::string ReadFile(const fs::path &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void WriteFile(const fs::path &path, const std::string &text)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+}
+
+// Converts text from one encoding to another; false when iconv refuses.
+inline bool Convert(const std::string &text, const char *from, const char *to, std::string *out)
+{
+    iconv_t cd = iconv_open(to, from);
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return false;
+    std::string in = text;
+    std::vector<char> buf(in.size() * 4 + 16);
+    char *src = in.data();
+    size_t srcLeft = in.size();
+    char *dst = buf.data();
+    size_t dstLeft = buf.size();
+    const size_t r = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
+    iconv_close(cd);
+    if (r == static_cast<size_t>(-1) || srcLeft != 0)
+        return false;
+    out->assign(buf.data(), buf.size() - dstLeft);
+    return true;
+}
+
+// The shell's language number of a data-file code ("EN" ... "AR"), -1 when
+// there is none.
+inline int LanguageOfCode(const std::string &code)
+{
+    for (int i = 0; i < LANGUAGE_COUNT; ++i)
+        if (code == GetLanguageCode(i))
+            return i;
+    return -1;
+}
+
+// The lines of a text (line feeds removed).
+inline std::vector<std::string> Lines(const std::string &text)
+{
+    std::vector<std::string> out;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        out.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return out;
+}
+
+// A temporary directory removed with the object.
+struct TempDir {
+    fs::path path;
+    TempDir()
+    {
+        char pattern[] = "/tmp/worldtest-XXXXXX";
+        char *made = mkdtemp(pattern);
+        path = made != nullptr ? made : "";
+    }
+    ~TempDir()
+    {
+        std::error_code ec;
+        if (!path.empty())
+            fs::remove_all(path, ec);
+    }
+    TempDir(const TempDir &) = delete;
+    TempDir &operator=(const TempDir &) = delete;
+};
+
+}  // namespace worldtest
