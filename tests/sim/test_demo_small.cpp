@@ -122,9 +122,7 @@ protected:
 #else
         UsePrivateKeys();
         // The world's layout: the libraries in the version directory, where
-        // the shell looks them up; the display interface reads the texts
-        // it looks up itself (message boxes, prompts) from the make's
-        // directory, so the general text library goes there too.
+        // the shell and the display interface look them up.
         m_make = m_dir.path / "VEHICLES" / "BRENNOR";
         m_version = m_make / "V2.10";
         fs::create_directories(m_version);
@@ -136,7 +134,6 @@ protected:
         }
         ASSERT_TRUE(textlibrun::BuildLibrary(TEXTLIB_PROG, kLibSources + "/DSTREAM_BOUNDS.txt", "",
                                              (m_version / "DSTREAM_BOUNDS.GAG").string()));
-        fs::copy_file(m_version / "TEXT_EN.GAG", m_make / "TEXT_EN.GAG");
         std::string error;
         for (const auto &[id, text] : textlibrun::ReadSource(kLibSources + "/TEXT_EN.txt", &error))
             m_generalTexts.insert(text);

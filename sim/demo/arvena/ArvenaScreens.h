@@ -1,0 +1,81 @@
+// Screens of the ARVENA program on top of the display interface: menus, the
+// trouble code list, live data pages in their three layouts, the stream
+// selection, actuation tests and message boxes, each with its lines in the
+// program's log DIAG_LOG.TXT (in the working directory, the version
+// directory; one line per event, written at once):
+//   enter <language>          the program has joined the shell
+//   show <menu>               a menu was sent
+//   pick <menu> <n>           item n was chosen
+//   back <menu>               the menu was left with BACK
+//   show <kind> <name>        another screen was sent (kinds: troublecodes,
+//                             select, datastream, actuation, message, input,
+//                             picture, file)
+//   answer <kind> <name> <v>  its answer (button, value, selection count)
+//   group datastream <name> <n>    the user paged to measuring group n
+//   button actuation <name> <n>    an actuation button was pressed
+//   back <kind> <name>        the screen was left (back, EXIT, cancel)
+//   exit                      the program leaves the shell
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "ArvenaVehicle.h"
+
+void ArvenaLog(const std::string &line);
+// The language the shell handed over (0 English, 3 German, ...).
+int ArvenaLanguage(void);
+// The few texts that the program composes itself (with numbers or entered
+// values) exist in English and German; German is given in its encoding,
+// ISO 8859-1.  Other languages get the English text.
+std::string ArvenaSay(const char *szEnglish, const char *szGerman);
+// Sleeps without spinning.
+void ArvenaSleepMs(int iMilliseconds);
+
+// A menu that remembers the item chosen last and the page it was on, so
+// that it opens again where the user left it.
+struct ArvenaMenu {
+    const char *szName;
+    unsigned int uiTitle;
+    std::vector<unsigned int> items;
+    int iSelected = 0xFF;
+    unsigned short usFirstVisible = 0xFF;
+};
+// Shows the menu: the item chosen, or -1 for BACK (or a lost shell).
+int ArvenaShowMenu(ArvenaMenu &menu);
+
+// The trouble codes of a unit; the list is left with BACK.
+void ArvenaShowTroubleCodes(const char *szName, ArvenaSystem eSystem);
+// Asks, clears (with a progress message) and reports the codes left.
+void ArvenaClearTroubleCodes(const char *szName, ArvenaSystem eSystem);
+
+// Live data until the user leaves: one value per item (name IDs).
+void ArvenaLiveData(const char *szName, const std::vector<unsigned int> &items);
+// Measuring groups: items with a unit, paged group by group.
+struct ArvenaGroupItem {
+    unsigned int uiItem;
+    unsigned int uiUnit;
+};
+typedef std::vector<ArvenaGroupItem> ArvenaGroup;
+void ArvenaLiveGroups(const char *szName, const std::vector<ArvenaGroup> &groups);
+// The compact page of at most 255 items (each name ID must not end in a
+// zero byte).
+void ArvenaLiveQuick(const char *szName, const std::vector<unsigned int> &items);
+// Lets the user choose items of the list (the choice is kept in selected,
+// one flag per item) and shows them as live data; back leaves.
+void ArvenaSelectLiveData(const char *szName, const std::vector<unsigned int> &items, std::vector<bool> &selected);
+
+// An actuation test: the buttons (the last one is EXIT) switch the vehicle's
+// actuators; the items show what they do.
+struct ArvenaActuationTest {
+    const char *szName;
+    unsigned int uiTitle;
+    std::vector<unsigned int> buttons;
+    std::vector<unsigned int> items;
+};
+void ArvenaRunActuationTest(const ArvenaActuationTest &test);
+
+// Message boxes (types 1 to 6) with their log lines; the button's answer.
+int ArvenaMessage(const char *szName, unsigned int uiMessage, unsigned int uiTitle, unsigned short usType);
+// Composed messages (with numbers or entered values) carry their texts.
+int ArvenaMessageText(const char *szName, const std::string &message, const char *szTitle, unsigned short usType);
