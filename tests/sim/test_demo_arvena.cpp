@@ -314,7 +314,8 @@ protected:
             << name;
     }
 
-    std::string Library(const std::string &name) const { return (m_make / (name + ".GAG")).string(); }
+    // The installed library (every version holds the same ones).
+    std::string Library(const std::string &name) const { return (m_make / "V11.20" / (name + ".GAG")).string(); }
 
     // The record of an ID in a library; empty when it is not there.
     std::string Lookup(const std::string &library, uint32_t id) const
