@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -226,6 +227,20 @@ bool desktop_open(void)
             return false;
         }
         s_bVideoInited = true;
+        // When no display answers, SDL may fall back to a driver that shows
+        // nothing (offscreen, dummy): the user would face an invisible
+        // window.  Unless such a driver was asked for, that is no desktop.
+        const char *pDriver = SDL_GetCurrentVideoDriver();
+        const char *pWanted = std::getenv("SDL_VIDEODRIVER");
+        if (pDriver == nullptr ||
+            ((std::strcmp(pDriver, "offscreen") == 0 || std::strcmp(pDriver, "dummy") == 0 ||
+              std::strcmp(pDriver, "evdev") == 0) &&
+             (pWanted == nullptr || std::strcmp(pWanted, pDriver) != 0))) {
+            std::fprintf(stderr, "desktop screen: no display answers (video driver %s)\n",
+                         pDriver != nullptr ? pDriver : "none");
+            desktop_close();
+            return false;
+        }
         s_pWindow = SDL_CreateWindow("CORTALIX simulator", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                      SCREEN_WIDTH * s_iScale, SCREEN_HEIGHT * s_iScale, SDL_WINDOW_SHOWN);
         if (s_pWindow != nullptr) {

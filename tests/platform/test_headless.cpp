@@ -294,6 +294,7 @@ struct ChoiceCase {
     const char *screen;       // CORTALIX_SCREEN
     const char *videoDriver;  // SDL_VIDEODRIVER, null: unset
     bool display;             // keep DISPLAY / WAYLAND_DISPLAY as they are
+    const char *deadDisplay = nullptr;  // DISPLAY set to a server that is not there
 };
 
 TEST_F(HeadlessScreenTest, HeadlessIsChosenWhenNoDesktopCanBeHad)
@@ -305,6 +306,8 @@ TEST_F(HeadlessScreenTest, HeadlessIsChosenWhenNoDesktopCanBeHad)
         {"auto without display", "auto", nullptr, false},
         {"desktop that cannot open", "desktop", "no-such-video-driver", true},
         {"unknown value", "sideways", nullptr, false},
+        // SDL falls back to a driver that shows nothing: not a desktop.
+        {"display that does not answer", "auto", nullptr, false, ":97"},
     };
     for (const ChoiceCase &c : cases) {
         std::fflush(stdout);
@@ -318,6 +321,8 @@ TEST_F(HeadlessScreenTest, HeadlessIsChosenWhenNoDesktopCanBeHad)
                 unsetenv("DISPLAY");
                 unsetenv("WAYLAND_DISPLAY");
             }
+            if (c.deadDisplay)
+                setenv("DISPLAY", c.deadDisplay, 1);
             if (screen_is_open())
                 _exit(10);  // never opened before the first window
             HWND h = MakeWindow(InputProc, kFull);
