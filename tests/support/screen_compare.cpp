@@ -41,8 +41,22 @@ Surface CaptureDC(HDC hdc, int x, int y, int w, int h)
     return s;
 }
 
+void MaskImageRect(Surface *image, int left, int top, int right, int bottom, uint16_t colour)
+{
+    for (int y = top < 0 ? 0 : top; y <= bottom && y < image->h; ++y)
+        for (int x = left < 0 ? 0 : left; x <= right && x < image->w; ++x)
+            image->row(y)[x] = colour;
+}
+
 ::testing::AssertionResult ImageMatchesReferenceIn(const Surface &actual, const std::string &name,
                                                    const std::string &refDir, const std::string &outDir)
+{
+    return ImageMatchesReferenceWithin(actual, name, 0, refDir, outDir);
+}
+
+::testing::AssertionResult ImageMatchesReferenceWithin(const Surface &actual, const std::string &name,
+                                                       size_t maxDiffering, const std::string &refDir,
+                                                       const std::string &outDir)
 {
     const std::string refPath = refDir + "/" + name + ".png";
     const char *update = std::getenv("UPDATE_REFERENCE_IMAGES");
@@ -88,12 +102,13 @@ Surface CaptureDC(HDC hdc, int x, int y, int w, int h)
             }
         }
     }
-    if (differing == 0)
+    if (differing <= maxDiffering)
         return ::testing::AssertionSuccess();
     const std::string diffPath = outDir + "/" + name + ".diff.png";
     png_write_rgb565(actualPath.c_str(), actual);
     png_write_rgb565(diffPath.c_str(), diff);
     return ::testing::AssertionFailure() << name << ": " << differing << " pixel(s) differ from " << refPath
+                                         << " (at most " << maxDiffering << " may)"
                                          << ", first at (" << firstX << ", " << firstY << "); see "
                                          << actualPath << " and " << diffPath;
 }

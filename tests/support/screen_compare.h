@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "platform/gui.h"
@@ -27,11 +29,29 @@ Surface CaptureDC(HDC hdc, int x, int y, int w, int h);
                                                    const std::string &refDir,
                                                    const std::string &outDir);
 
+// The same, passing while at most maxDiffering pixels differ.
+::testing::AssertionResult ImageMatchesReferenceWithin(const Surface &actual, const std::string &name,
+                                                       size_t maxDiffering, const std::string &refDir,
+                                                       const std::string &outDir);
+
+// Paints a rectangle (left, top, right, bottom inclusive, clipped to the
+// image) in one colour: hides parts of a screen that change by themselves,
+// such as a clock or a scrolling line, before it is compared.
+void MaskImageRect(Surface *image, int left, int top, int right, int bottom, uint16_t colour = 0xF81F);
+
 #if defined(TEST_SOURCE_DIR) && defined(TEST_BINARY_DIR)
 inline ::testing::AssertionResult ImageMatchesReference(const Surface &actual, const std::string &name)
 {
     return ImageMatchesReferenceIn(actual, name, TEST_SOURCE_DIR "/tests/ref",
                                    TEST_BINARY_DIR "/tests");
+}
+
+// Passes while at most maxDiffering pixels differ from the reference.
+inline ::testing::AssertionResult ImageNearlyMatchesReference(const Surface &actual, const std::string &name,
+                                                              size_t maxDiffering)
+{
+    return ImageMatchesReferenceWithin(actual, name, maxDiffering, TEST_SOURCE_DIR "/tests/ref",
+                                       TEST_BINARY_DIR "/tests");
 }
 
 inline ::testing::AssertionResult DCMatchesReference(HDC hdc, int x, int y, int w, int h,
