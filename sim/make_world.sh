@@ -247,15 +247,15 @@ install_libs() {
 # make_download MAKE VERSION OUT: a box program image.  Header (64 bytes):
 # "CXBP", format 1, the make (16 bytes) and version (8 bytes) zero-padded,
 # the body's length and byte sum (32 bits, big-endian each); then the body,
-# 2 to 4 KB of bytes from a generator seeded with the names.
+# 24 to 32 KB of bytes from a generator seeded with the names.
 make_download() {
-  awk -v make="$1" -v version="$2" 'BEGIN {
+  LC_ALL=C awk -v make="$1" -v version="$2" 'BEGIN {
     for (i = 0; i < 256; i++) ord[sprintf("%c", i)] = i
     key = make "/" version
     seed = 7
     for (i = 1; i <= length(key); i++) seed = (seed * 31 + ord[substr(key, i, 1)]) % 2147483647
     if (seed == 0) seed = 1
-    n = 2048 + seed % 2048
+    n = 24576 + seed % 8192
     sum = 0
     x = seed
     for (i = 0; i < n; i++) {
