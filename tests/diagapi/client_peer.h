@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <sys/shm.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -19,43 +18,25 @@
 #include "resources/Language.h"
 #include "shell/CommunicationPacketFormat.h"
 #include "tests/support/ProcessTestSupport.h"
+#include "tests/support/show_side_stand_in.h"
 
 namespace diagpeer {
 
 using namespace testproc;
-typedef std::vector<unsigned char> Bytes;
+using showside::Bytes;
+using showside::Payload;
 
-class ClientPeer : public ::testing::Test {
+class ClientPeer : public showside::ShowSideTest {
 protected:
-    void SetUp() override
-    {
-        UsePrivateKeys();
-        m_id = shmget(ChannelKey(SHOW_CHANNEL_KEY), SHOW_CHANNEL_SIZE, CHANNEL_SHM_FLAGS);
-        ASSERT_GE(m_id, 0);
-        void *address = shmat(m_id, nullptr, 0);
-        ASSERT_NE(address, reinterpret_cast<void *>(-1));
-        m_channel = static_cast<unsigned char *>(address);
-        sigset_t set;
-        sigemptyset(&set);
-        sigaddset(&set, SIGUSR1);
-        sigprocmask(SIG_BLOCK, &set, nullptr);
-    }
-
     void TearDown() override
     {
         EndClient();
-        if (m_channel != nullptr)
-            shmdt(m_channel);
-        RemoveSegments();
+        ShowSideTest::TearDown();
     }
 
     void EndClient()
     {
-        if (m_client > 0) {
-            kill(m_client, SIGKILL);
-            waitpid(m_client, nullptr, 0);
-        }
-        m_client = -1;
+        EndPeer();
         for (int &fd : m_report) {
             if (fd >= 0)
                 close(fd);
@@ -69,8 +50,8 @@ protected:
         EndClient();
         ASSERT_EQ(pipe(m_report), 0);
         pid_t parent = getpid();
-        m_client = fork();
-        if (m_client == 0) {
+        m_peer = fork();
+        if (m_peer == 0) {
             DieWithParent(parent);
             close(m_report[0]);
             _exit(body());
@@ -107,7 +88,7 @@ protected:
     // The child's report, read once it has ended (see ClientStatus).
     std::string ReportText()
     {
-        if (m_client > 0)
+        if (m_peer > 0)
             return "<client still running>";
         std::string text;
         char buffer[512];
@@ -121,28 +102,11 @@ protected:
     }
 
     // Waits for the client's next signal.
-    bool ClientSignalled(int timeoutMs = 3000)
-    {
-        sigset_t set;
-        sigemptyset(&set);
-        sigaddset(&set, SIGUSR1);
-        struct timespec timeout = {timeoutMs / 1000, (timeoutMs % 1000) * 1000000L};
-        return sigtimedwait(&set, nullptr, &timeout) == SIGUSR1;
-    }
-
-    void SendStartInformation(const StartInformation &info)
-    {
-        ASSERT_EQ(StartInformationWrite(m_channel, SHOW_CHANNEL_SIZE, info), 0);
-        kill(m_client, SIGUSR1);
-    }
+    bool ClientSignalled(int timeoutMs = 3000) { return Signalled(timeoutMs); }
 
     StartInformation Information(const std::string &path)
     {
-        StartInformation info;
-        info.iShowProcessID = getpid();
-        info.iDiagnosticProcessID = m_client;
-        info.iLanguage = LANG_FR;
-        strncpy(info.szPath, path.c_str(), sizeof info.szPath - 1);
+        StartInformation info = ShowSideTest::Information(path, LANG_FR);
         for (size_t i = 0; i < BOX_INFORMATION_SIZE; ++i)
             info.boxInformation[i] = static_cast<char>(i + 1);
         return info;
@@ -158,29 +122,12 @@ protected:
         SendStartInformation(Information(path));
     }
 
-    void Answer(unsigned char ucCode, std::vector<unsigned char> data)
-    {
-        ASSERT_GE(PacketWrite(m_channel, SHOW_CHANNEL_SIZE, 0, ucCode, data.data(), data.size()), 0);
-        kill(m_client, SIGUSR1);
-    }
-
-    // The request in the channel, header included (empty for a bad frame).
-    Bytes Request()
-    {
-        int length = PacketLength(m_channel, SHOW_CHANNEL_SIZE);
-        if (length < 0)
-            return Bytes();
-        return Bytes(m_channel, m_channel + length);
-    }
-
     // The client's exit status; -1 when it was killed or did not end in time.
     int ClientStatus(int timeoutMs = 3000)
     {
         int status = 0;
-        bool ended = WaitFor([&] { return waitpid(m_client, &status, WNOHANG) == m_client; }, timeoutMs);
-        if (!ended)
+        if (!WaitPeerEnd(timeoutMs, &status))
             return -1;
-        m_client = -1;
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
@@ -204,7 +151,7 @@ protected:
         for (size_t i = 0; i < steps.size(); ++i) {
             const Step &step = steps[i];
             ASSERT_TRUE(ClientSignalled()) << "no request " << i;
-            Bytes request = Request();
+            Bytes request = RequestBytes();
             ASSERT_GE(request.size(), PACKET_HEADER_SIZE) << "request " << i;
             EXPECT_EQ(request[PACKET_CODE], step.code) << "request " << i;
             EXPECT_EQ(Bytes(request.begin() + PACKET_PAYLOAD, request.end()), step.payload) << "request " << i;
@@ -214,54 +161,10 @@ protected:
         EXPECT_EQ(ReportText(), expected);
     }
 
-    int m_id = -1;
-    unsigned char *m_channel = nullptr;
-    pid_t m_client = -1;
     int m_report[2] = {-1, -1};
     TempDir m_dir;
     // The client's working directory for Converse (empty: m_dir).
     std::string m_startPath;
-};
-
-// Payload bytes built field by field.
-class Payload {
-public:
-    Payload &U8(unsigned value)
-    {
-        m_bytes.push_back(static_cast<unsigned char>(value));
-        return *this;
-    }
-    Payload &U16(unsigned value)
-    {
-        return U8(value >> 8).U8(value & 0xFF);
-    }
-    Payload &ID(uint32_t id)
-    {
-        return U8(id >> 24).U8((id >> 16) & 0xFF).U8((id >> 8) & 0xFF).U8(id & 0xFF);
-    }
-    // A text and its zero.
-    Payload &Text(const std::string &text)
-    {
-        m_bytes.insert(m_bytes.end(), text.begin(), text.end());
-        return U8(0);
-    }
-    // Bytes without a zero.
-    Payload &Raw(const std::string &text)
-    {
-        m_bytes.insert(m_bytes.end(), text.begin(), text.end());
-        return *this;
-    }
-    Payload &Native32(uint32_t value)
-    {
-        unsigned char bytes[4];
-        memcpy(bytes, &value, sizeof bytes);
-        m_bytes.insert(m_bytes.end(), bytes, bytes + 4);
-        return *this;
-    }
-    operator Bytes() const { return m_bytes; }
-
-private:
-    Bytes m_bytes;
 };
 
 }  // namespace diagpeer

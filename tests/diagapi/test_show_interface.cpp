@@ -149,7 +149,7 @@ TEST_F(ClientFrame, BrokenStartInformationIsRefused)
         ASSERT_TRUE(ClientSignalled()) << c.name;
         ASSERT_EQ(StartInformationWrite(m_channel, SHOW_CHANNEL_SIZE, Information("/")), 0);
         c.spoil(m_channel);
-        kill(m_client, SIGUSR1);
+        kill(m_peer, SIGUSR1);
         EXPECT_EQ(ClientStatus(), -DIAG_ERR_CHANNEL) << c.name;
     }
 }

@@ -24,6 +24,7 @@
 #include "tests/support/ProcessTestSupport.h"
 #include "tests/support/bmp_writer.h"
 #include "tests/support/screen_compare.h"
+#include "tests/support/world_driver.h"
 
 #if !defined(SHELL_PROG) || !defined(SIMCTL_PROG) || !defined(MAKE_WORLD_SCRIPT) || !defined(TEST_BUILD_DIR) || \
     !defined(BOX_SIM_PROG) || !defined(MENU_DEMO_PROGRAM) || !defined(MENU_DEMO_TEXTS) || !defined(TEXTLIB_PROG)
@@ -34,6 +35,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace testproc;
+using namespace worlddriver;
 
 // Screen points.
 constexpr int kStartX = 120, kStartY = 215;
@@ -54,6 +56,10 @@ protected:
         m_work = m_root.path / "mnt/GAG/CORTALIX";
         m_version = m_work / "VEHICLES/DEMO/V10.00";
         m_socket = m_root.path / "sim/screen.sock";
+        m_screen.simctl = SIMCTL_PROG;
+        m_screen.socket = m_socket;
+        m_screen.png = m_root.path / "screen.png";
+        m_screen.bShowErrors = true;
         fs::create_directories(m_version);
         // The version dialog is switched off; the box is on ttyS0.
         std::ofstream(m_work / "revuvi.ini") << "[UserSetup]\r\nShowCortalixVersion=0\r\nBodyDownVoice=0\r\n"
@@ -108,50 +114,25 @@ protected:
 
     pid_t Spawn(const std::vector<std::string> &args, const fs::path &out, bool bShellEnvironment)
     {
-        const pid_t parent = getpid();
-        pid_t pid = fork();
-        if (pid == 0) {
-            DieWithParent(parent);
-            setenv("CORTALIX_ROOT", m_root.path.c_str(), 1);
-            if (bShellEnvironment) {
-                setenv("CORTALIX_SCREEN", "headless", 1);
-                unsetenv("CORTALIX_CONTROL_SOCKET");
-                unsetenv("CORTALIX_LANGUAGE");
-            }
-            int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            dup2(fd, STDOUT_FILENO);
-            dup2(fd, STDERR_FILENO);
-            std::vector<char *> argv;
-            for (const std::string &a : args)
-                argv.push_back(const_cast<char *>(a.c_str()));
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            _exit(127);
+        SpawnOptions options;
+        options.deathSignal = SIGKILL;
+        options.set = {{"CORTALIX_ROOT", m_root.path.string()}};
+        if (bShellEnvironment) {
+            options.set.push_back({"CORTALIX_SCREEN", "headless"});
+            options.unset = {"CORTALIX_CONTROL_SOCKET", "CORTALIX_LANGUAGE"};
         }
-        return pid;
+        return worlddriver::Spawn(args, out, options);
     }
 
-    int Simctl(const std::string &command)
-    {
-        const std::string cmd =
-            std::string(SIMCTL_PROG) + " --socket " + m_socket.string() + " " + command + " > /dev/null";
-        return system(cmd.c_str());
-    }
+    int Simctl(const std::string &command) { return m_screen.Simctl(command); }
 
-    void Tap(int x, int y)
-    {
-        ASSERT_EQ(Simctl("tap " + std::to_string(x) + " " + std::to_string(y)), 0);
-        ASSERT_EQ(Simctl("idle"), 0);
-    }
+    void Tap(int x, int y) { ASSERT_TRUE(m_screen.Tap(x, y)) << "tap at " << x << "," << y; }
 
     // The screen as the shell shows it now.
     Surface Screen()
     {
         Surface s;
-        const fs::path png = m_root.path / "screen.png";
-        fs::remove(png);
-        EXPECT_EQ(Simctl("png " + png.string()), 0);
-        EXPECT_TRUE(ReadPngRgb565(png.string(), &s));
+        EXPECT_TRUE(m_screen.Take(&s)) << "no picture of the screen";
         return s;
     }
 
@@ -159,19 +140,8 @@ protected:
     // stopped changing; an empty surface when that does not happen in time.
     Surface SettledScreenOtherThan(const Surface &before, int timeoutMs = 5000)
     {
-        Surface settled;
-        WaitFor(
-            [&] {
-                Surface first = Screen();
-                usleep(100 * 1000);
-                Surface second = Screen();
-                if (!SameRows(first, second, 0, second.h) || SameRows(second, before, 0, 220))
-                    return false;
-                settled = second;
-                return true;
-            },
-            timeoutMs);
-        return settled;
+        return WaitForSettledScreen([this] { return Screen(); },
+                                    [&](const Surface &s) { return !SameRows(s, before, 0, 220); }, timeoutMs);
     }
 
     static int CountColour(const Surface &s, uint32_t rgb, int y0, int y1)
@@ -182,23 +152,6 @@ protected:
             for (int x = 0; x < s.w; ++x)
                 n += s.px[static_cast<size_t>(y) * s.w + x] == c;
         return n;
-    }
-
-    static bool SameRows(const Surface &a, const Surface &b, int y0, int y1)
-    {
-        if (a.w != b.w || a.h < y1 || b.h < y1)
-            return false;
-        for (int y = y0; y < y1; ++y)
-            for (int x = 0; x < a.w; ++x)
-                if (a.px[static_cast<size_t>(y) * a.w + x] != b.px[static_cast<size_t>(y) * b.w + x])
-                    return false;
-        return true;
-    }
-
-    static std::string ReadText(const fs::path &path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
 
     std::vector<std::string> ProgramLog()
@@ -220,6 +173,7 @@ protected:
     std::string m_image;  // DOWNLOAD.BIN
     fs::path m_work, m_version, m_socket;
     pid_t m_shell = -1, m_box = -1;
+    WorldScreen m_screen;
 };
 
 TEST_F(EndToEndMenu, StartSelectDownloadMenusTapAndHome)

@@ -35,85 +35,19 @@
 #include "resources/SearchID.h"
 #include "shell/CommunicationPacketFormat.h"
 #include "tests/support/ProcessTestSupport.h"
+#include "tests/support/show_side_stand_in.h"
 #include "tests/support/textlib_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace testproc;
-typedef std::vector<unsigned char> Bytes;
+using namespace showside;
 
 const std::string kLibSources = std::string(TEST_SOURCE_DIR) + "/sim/vehicles/ARVENA/lib";
 // Libraries per language: NAME_LL.txt -> NAME_LL.GAG.
 const char *const kLanguageLibraries[] = {"TEXT", "TCODE", "TCODES", "TCODEH", "DSTREAM", "DSTREAMH", "DSTREAMU"};
 constexpr uint32_t NO_ID = 0xFFFFFFFFu;
-
-std::string Hex(uint32_t id)
-{
-    char text[16];
-    snprintf(text, sizeof text, "%08X", id);
-    return text;
-}
-
-// Reads the fields of a request payload, never past its end.
-class Reader {
-public:
-    explicit Reader(const Bytes &payload) : m_bytes(payload) {}
-    bool Ok() const { return m_ok; }
-    size_t Left() const { return m_pos <= m_bytes.size() ? m_bytes.size() - m_pos : 0; }
-    unsigned U8()
-    {
-        if (Left() < 1)
-            return Fail();
-        return m_bytes[m_pos++];
-    }
-    unsigned U16()
-    {
-        if (Left() < 2)
-            return Fail();
-        unsigned v = GetBigEndian16(&m_bytes[m_pos]);
-        m_pos += 2;
-        return v;
-    }
-    uint32_t ID()
-    {
-        if (Left() < 4)
-            return Fail();
-        uint32_t v = GetBigEndian32(&m_bytes[m_pos]);
-        m_pos += 4;
-        return v;
-    }
-    std::string Text()
-    {
-        size_t end = m_pos;
-        while (end < m_bytes.size() && m_bytes[end] != 0)
-            ++end;
-        if (end >= m_bytes.size()) {
-            Fail();
-            return std::string();
-        }
-        std::string text(m_bytes.begin() + static_cast<long>(m_pos), m_bytes.begin() + static_cast<long>(end));
-        m_pos = end + 1;
-        return text;
-    }
-    Bytes Rest()
-    {
-        Bytes rest(m_bytes.begin() + static_cast<long>(std::min(m_pos, m_bytes.size())), m_bytes.end());
-        m_pos = m_bytes.size();
-        return rest;
-    }
-
-private:
-    unsigned Fail()
-    {
-        m_ok = false;
-        m_pos = m_bytes.size();
-        return 0;
-    }
-    const Bytes &m_bytes;
-    size_t m_pos = 0;
-    bool m_ok = true;
-};
 
 // A live item as a page shows it.
 struct LiveItem {
@@ -152,7 +86,7 @@ Request Decode(const Bytes &packet)
         return r;
     r.code = packet[PACKET_CODE];
     r.payload.assign(packet.begin() + PACKET_PAYLOAD, packet.end());
-    Reader in(r.payload);
+    PayloadReader in(r.payload);
     switch (r.code) {
     case CPT_MENU: {
         in.U8();
@@ -243,34 +177,14 @@ Request Decode(const Bytes &packet)
     return r;
 }
 
-// Bytes of a zero-terminated text.
-Bytes TextBytes(const std::string &text, int lead = -1)
-{
-    Bytes b;
-    if (lead >= 0)
-        b.push_back(static_cast<unsigned char>(lead));
-    for (char c : text)
-        b.push_back(static_cast<unsigned char>(c));
-    b.push_back(0);
-    return b;
-}
-
 // The stand-in of the shell's show side and the make's libraries.
-class ArvenaProgram : public ::testing::Test {
+class ArvenaProgram : public ShowSideTest {
 protected:
     void SetUp() override
     {
-        UsePrivateKeys();
-        RemoveSegments();
-        m_id = shmget(ChannelKey(SHOW_CHANNEL_KEY), SHOW_CHANNEL_SIZE, CHANNEL_SHM_FLAGS);
-        ASSERT_GE(m_id, 0);
-        void *address = shmat(m_id, nullptr, 0);
-        ASSERT_NE(address, reinterpret_cast<void *>(-1));
-        m_channel = static_cast<unsigned char *>(address);
-        sigset_t set;
-        sigemptyset(&set);
-        sigaddset(&set, SIGUSR1);
-        sigprocmask(SIG_BLOCK, &set, nullptr);
+        ShowSideTest::SetUp();
+        if (HasFatalFailure())
+            return;
         // The make as the world installs it: libraries and bitmaps in every
         // version directory and nowhere else (they are built in the make
         // directory and moved down).
@@ -293,17 +207,6 @@ protected:
                 fs::remove(entry.path());
     }
 
-    void TearDown() override
-    {
-        if (m_child > 0) {
-            kill(m_child, SIGKILL);
-            waitpid(m_child, nullptr, 0);
-        }
-        if (m_channel != nullptr)
-            shmdt(m_channel);
-        RemoveSegments();
-    }
-
     void BuildLibrary(const std::string &name)
     {
         // NAME_LL: built for language LL; other names in the default encoding.
@@ -318,14 +221,7 @@ protected:
     std::string Library(const std::string &name) const { return (m_make / "V11.20" / (name + ".GAG")).string(); }
 
     // The record of an ID in a library; empty when it is not there.
-    std::string Lookup(const std::string &library, uint32_t id) const
-    {
-        unsigned char key[4];
-        SearchIdMakeId(id, key);
-        char buffer[4096] = {0};
-        int n = FromIdGetBinaryString(key, buffer, sizeof buffer - 1, Library(library).c_str());
-        return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
-    }
+    std::string Lookup(const std::string &library, uint32_t id) const { return LibraryRecord(Library(library), id); }
     std::string Text(uint32_t id) const { return Lookup("TEXT_EN", id); }
 
     // Records an ID that must be in a library.
@@ -335,42 +231,13 @@ protected:
             m_missing.insert(library + " " + Hex(id) + " (" + where + ")");
     }
 
-    bool WaitSignal(int timeoutMs)
-    {
-        sigset_t set;
-        sigemptyset(&set);
-        sigaddset(&set, SIGUSR1);
-        struct timespec timeout = {timeoutMs / 1000, (timeoutMs % 1000) * 1000000L};
-        return sigtimedwait(&set, nullptr, &timeout) == SIGUSR1;
-    }
-
     // Starts the program in a version directory, as the communication
     // process does.
     void Start(const std::string &version, int iLanguage = LANG_EN)
     {
         m_version = m_make / version;
-        pid_t parent = getpid();
-        m_child = fork();
-        ASSERT_GE(m_child, 0);
-        if (m_child == 0) {
-            DieWithParent(parent);
-            sigset_t none;
-            sigemptyset(&none);
-            sigprocmask(SIG_SETMASK, &none, nullptr);
-            execl(ARVENA_DIAG_PROG, "DIAG.EXE", static_cast<char *>(nullptr));
-            _exit(127);
-        }
-        ASSERT_TRUE(WaitSignal(10000)) << "no ready signal";
-        ASSERT_EQ(m_channel[PACKET_CODE], CPT_DIAGNOSE_READY);
-        StartInformation info;
-        info.iShowProcessID = getpid();
-        info.iDiagnosticProcessID = m_child;
-        info.iLanguage = iLanguage;
-        const std::string path = m_version.string();
-        ASSERT_LT(path.size(), sizeof info.szPath);
-        strncpy(info.szPath, path.c_str(), sizeof info.szPath - 1);
-        ASSERT_EQ(StartInformationWrite(m_channel, SHOW_CHANNEL_SIZE, info), 0);
-        kill(m_child, SIGUSR1);
+        ASSERT_NO_FATAL_FAILURE(StartProgram(ARVENA_DIAG_PROG));
+        AdmitProgram(m_version.string(), iLanguage, 10000);
     }
 
     // The next request of the program, decoded and checked against the
@@ -378,7 +245,7 @@ protected:
     Request Next()
     {
         Request r;
-        if (!WaitSignal(10000)) {
+        if (!Signalled(10000)) {
             ADD_FAILURE() << "no request from the program; log:\n" << LogText();
             return r;
         }
@@ -392,14 +259,6 @@ protected:
         m_codes.insert(r.code);
         CheckIds(r);
         return r;
-    }
-
-    void Answer(int code, const Bytes &data)
-    {
-        ASSERT_GE(PacketWrite(m_channel, SHOW_CHANNEL_SIZE, 0, static_cast<unsigned char>(code), data.data(),
-                              data.size()),
-                  0);
-        kill(m_child, SIGUSR1);
     }
 
     // Every ID of a request must be in the library its screen reads.
@@ -641,16 +500,7 @@ protected:
     // CPU seconds the program has used (user + system).
     double ProgramCpuSeconds() const
     {
-        std::ifstream in("/proc/" + std::to_string(m_child) + "/stat");
-        std::string line;
-        std::getline(in, line);
-        std::istringstream fields(line.substr(line.rfind(')') + 2));
-        std::string field;
-        long ticks = 0;
-        for (int i = 3; fields >> field; ++i)
-            if (i == 14 || i == 15)
-                ticks += std::stol(field);
-        return static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
+        return static_cast<double>(CpuTicksOf(m_peer)) / static_cast<double>(sysconf(_SC_CLK_TCK));
     }
 
     // Expects the exit request, answers it and waits for the program's end.
@@ -660,16 +510,12 @@ protected:
         ASSERT_EQ(r.code, CPT_EXIT);
         Answer(CPT_EXIT, {});
         int status = -1;
-        ASSERT_TRUE(WaitFor([&] { return waitpid(m_child, &status, WNOHANG) == m_child; }, 10000));
-        m_child = -1;
+        ASSERT_TRUE(WaitPeerEnd(10000, &status));
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
 
     TempDir m_dir;
     fs::path m_make, m_version;
-    int m_id = -1;
-    unsigned char *m_channel = nullptr;
-    pid_t m_child = -1;
     std::set<int> m_codes;
     std::set<unsigned> m_boxTypes;
     std::set<std::string> m_missing;
@@ -878,7 +724,7 @@ TEST_F(ArvenaProgram, WholeTreeReachesEveryRequestWithLibraryTexts)
         r = Next();
         ASSERT_EQ(r.code, CPT_INPUT_STRING_EX);
         EXPECT_EQ(r.texts[2], "");
-        Answer(CPT_INPUT_STRING_EX, TextBytes("a7f3k9", 0xFF));
+        Answer(CPT_INPUT_STRING_EX, Payload().U8(0xFF).Text("a7f3k9"));
         EXPECT_NE(Box(1, 0).find("Injector 3 coded with A7F3K9"), std::string::npos);
     }
     Pick("SPECIAL FUNCTIONS", "SERVICE INTERVAL RESET");
@@ -888,7 +734,7 @@ TEST_F(ArvenaProgram, WholeTreeReachesEveryRequestWithLibraryTexts)
         ASSERT_EQ(r.code, CPT_INPUT_NUMERIC);
         EXPECT_EQ(r.texts[2], "15.0");
         EXPECT_EQ(r.decimals, 1u);
-        Answer(CPT_INPUT_NUMERIC, TextBytes("20.5", 0xFF));
+        Answer(CPT_INPUT_NUMERIC, Payload().U8(0xFF).Text("20.5"));
         EXPECT_NE(Box(1, 0).find("20.5"), std::string::npos);
     }
     Back("SPECIAL FUNCTIONS");
@@ -899,14 +745,14 @@ TEST_F(ArvenaProgram, WholeTreeReachesEveryRequestWithLibraryTexts)
     {
         Request r = Next();
         ASSERT_EQ(r.code, CPT_INPUT_STRING);
-        Answer(CPT_INPUT_STRING, TextBytes("war8zzz1kt0099999"));
+        Answer(CPT_INPUT_STRING, Payload().Text("war8zzz1kt0099999"));
         Box(1, 0);
     }
     Pick("ECU IDENTIFICATION", "WRITE WORKSHOP CODE");
     {
         Request r = Next();
         ASSERT_EQ(r.code, CPT_INPUT_STRING);
-        Answer(CPT_INPUT_STRING, TextBytes("12345"));
+        Answer(CPT_INPUT_STRING, Payload().Text("12345"));
         Box(1, 0);
     }
     Pick("ECU IDENTIFICATION", "IDENTIFICATION DATA");
@@ -921,7 +767,7 @@ TEST_F(ArvenaProgram, WholeTreeReachesEveryRequestWithLibraryTexts)
         ASSERT_EQ(r.code, CPT_FILE_DIALOG);
         EXPECT_EQ(r.texts[3], m_version.string());  // the working directory
         const fs::path target = m_dir.path / "FREEZE.TXT";
-        Answer(CPT_FILE_DIALOG, TextBytes(target.string()));
+        Answer(CPT_FILE_DIALOG, Payload().Text(target.string()));
         Box(1, 0);
         std::ifstream in(target);
         std::stringstream text;
@@ -958,7 +804,7 @@ TEST_F(ArvenaProgram, WholeTreeReachesEveryRequestWithLibraryTexts)
     {
         Request r = Next();
         ASSERT_EQ(r.code, CPT_INPUT_STRING_EX);
-        Answer(CPT_INPUT_STRING_EX, TextBytes("4711", 0xFF));
+        Answer(CPT_INPUT_STRING_EX, Payload().U8(0xFF).Text("4711"));
         Notice();
         Box(1, 0);
     }
@@ -966,7 +812,7 @@ TEST_F(ArvenaProgram, WholeTreeReachesEveryRequestWithLibraryTexts)
     {
         Request r = Next();
         ASSERT_EQ(r.code, CPT_INPUT_STRING_EX);
-        Answer(CPT_INPUT_STRING_EX, TextBytes("", 0));  // CANCEL
+        Answer(CPT_INPUT_STRING_EX, Payload().U8(0).Text(""));  // CANCEL
     }
     Back("BODY CONTROL");
     Pick(main, "INSTRUMENT CLUSTER");
@@ -976,7 +822,7 @@ TEST_F(ArvenaProgram, WholeTreeReachesEveryRequestWithLibraryTexts)
         ASSERT_EQ(r.code, CPT_INPUT_NUMERIC);
         EXPECT_EQ(r.texts[2], "1985");
         EXPECT_EQ(r.decimals, 0u);
-        Answer(CPT_INPUT_NUMERIC, TextBytes("2010", 0xFF));
+        Answer(CPT_INPUT_NUMERIC, Payload().U8(0xFF).Text("2010"));
         EXPECT_NE(Box(1, 0).find("2010 mm"), std::string::npos);
     }
     Pick("INSTRUMENT CLUSTER", "LIVE DATA");
@@ -1038,9 +884,7 @@ TEST_F(ArvenaProgram, HomeRestartsAtTheFirstMenuAndBackThereExits)
         ASSERT_EQ(Text(r.title), "SPECIAL FUNCTIONS");
         // HOME: the shell kills the program while it waits and starts it
         // again.
-        kill(m_child, SIGKILL);
-        waitpid(m_child, nullptr, 0);
-        m_child = -1;
+        EndPeer();
     }
     Start("V10.05");
     Back("ARVENA V10.05");
@@ -1073,7 +917,7 @@ TEST_F(ArvenaProgram, GermanRunShowsGermanTexts)
     {
         Request r = Next();
         ASSERT_EQ(r.code, CPT_INPUT_NUMERIC);
-        Answer(CPT_INPUT_NUMERIC, TextBytes("20.0", 0xFF));
+        Answer(CPT_INPUT_NUMERIC, Payload().U8(0xFF).Text("20.0"));
         EXPECT_EQ(Box(1, 0), "Serviceintervall zur\xFC" "ckgesetzt. N\xE4" "chster Service in 20.0 x 1000 km.");
     }
     Back("SPECIAL FUNCTIONS");

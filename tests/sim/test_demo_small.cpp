@@ -29,80 +29,17 @@
 #include "resources/SearchID.h"
 #include "shell/CommunicationPacketFormat.h"
 #include "tests/support/ProcessTestSupport.h"
+#include "tests/support/show_side_stand_in.h"
 #include "tests/support/textlib_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace testproc;
-typedef std::vector<unsigned char> Bytes;
+using namespace showside;
 
 const std::string kLibSources = std::string(TEST_SOURCE_DIR) + "/sim/vehicles/common/lib";
 const char *const kLibraries[] = {"TEXT", "TCODE", "TCODES", "TCODEH", "DSTREAM", "DSTREAMH", "DSTREAMU"};
-
-long long MonotonicMsOf()
-{
-    struct timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
-
-uint32_t Id(const unsigned char *p)
-{
-    return GetBigEndian32(p);
-}
-
-std::string Hex(uint32_t id)
-{
-    char text[16];
-    snprintf(text, sizeof text, "%08X", id);
-    return text;
-}
-
-// A request's payload read field by field; every read is checked against
-// its end.
-class Reader {
-public:
-    explicit Reader(const Bytes &payload) : m_bytes(payload) {}
-    bool U8(unsigned &value)
-    {
-        if (m_pos + 1 > m_bytes.size())
-            return false;
-        value = m_bytes[m_pos++];
-        return true;
-    }
-    bool U16(unsigned &value)
-    {
-        if (m_pos + 2 > m_bytes.size())
-            return false;
-        value = GetBigEndian16(&m_bytes[m_pos]);
-        m_pos += 2;
-        return true;
-    }
-    bool ID(uint32_t &value)
-    {
-        if (m_pos + 4 > m_bytes.size())
-            return false;
-        value = Id(&m_bytes[m_pos]);
-        m_pos += 4;
-        return true;
-    }
-    bool Text(std::string &text)
-    {
-        for (size_t i = m_pos; i < m_bytes.size(); ++i)
-            if (m_bytes[i] == 0) {
-                text.assign(m_bytes.begin() + static_cast<long>(m_pos), m_bytes.begin() + static_cast<long>(i));
-                m_pos = i + 1;
-                return true;
-            }
-        return false;
-    }
-    bool AtEnd() const { return m_pos == m_bytes.size(); }
-
-private:
-    const Bytes &m_bytes;
-    size_t m_pos = 0;
-};
 
 // What one request showed, for the script to look at.
 struct Screen {
@@ -113,14 +50,16 @@ struct Screen {
     unsigned boxType = 0;               // message boxes
 };
 
-class SmallDiagProgram : public ::testing::Test {
+class SmallDiagProgram : public ShowSideTest {
 protected:
     void SetUp() override
     {
 #if !defined(SMALL_DIAG_PROG) || !defined(TEXTLIB_PROG)
         GTEST_SKIP() << "small_diag or textlib is not built";
 #else
-        UsePrivateKeys();
+        ShowSideTest::SetUp();
+        if (HasFatalFailure())
+            return;
         // The world's layout: the libraries in the version directory, where
         // the shell and the display interface look them up.
         m_make = m_dir.path / "VEHICLES" / "BRENNOR";
@@ -138,95 +77,26 @@ protected:
         for (const auto &[id, text] : textlibrun::ReadSource(kLibSources + "/TEXT_EN.txt", &error))
             m_generalTexts.insert(text);
         ASSERT_EQ(error, "");
-
-        m_id = shmget(ChannelKey(SHOW_CHANNEL_KEY), SHOW_CHANNEL_SIZE, CHANNEL_SHM_FLAGS);
-        ASSERT_GE(m_id, 0);
-        void *address = shmat(m_id, nullptr, 0);
-        ASSERT_NE(address, reinterpret_cast<void *>(-1));
-        m_channel = static_cast<unsigned char *>(address);
-        sigset_t set;
-        sigemptyset(&set);
-        sigaddset(&set, SIGUSR1);
-        sigprocmask(SIG_BLOCK, &set, nullptr);
 #endif
-    }
-
-    void TearDown() override
-    {
-        if (m_program > 0) {
-            kill(m_program, SIGKILL);
-            waitpid(m_program, nullptr, 0);
-        }
-        if (m_channel != nullptr)
-            shmdt(m_channel);
-        RemoveSegments();
     }
 
     // Starts the program as its parent and admits it.
     void Start()
     {
 #ifdef SMALL_DIAG_PROG
-        const pid_t parent = getpid();
-        m_program = fork();
-        ASSERT_GE(m_program, 0);
-        if (m_program == 0) {
-            DieWithParent(parent);
-            sigset_t set;
-            sigemptyset(&set);
-            sigaddset(&set, SIGUSR1);
-            sigprocmask(SIG_UNBLOCK, &set, nullptr);
-            execl(SMALL_DIAG_PROG, "DIAG.EXE", static_cast<char *>(nullptr));
-            _exit(127);
-        }
-        ASSERT_TRUE(Signalled()) << "no ready signal";
-        ASSERT_EQ(m_channel[PACKET_CODE], CPT_DIAGNOSE_READY);
-        StartInformation info;
-        info.iShowProcessID = getpid();
-        info.iDiagnosticProcessID = m_program;
-        info.iLanguage = LANG_EN;
-        const std::string path = m_version.string();
-        ASSERT_LT(path.size(), sizeof info.szPath);
-        strncpy(info.szPath, path.c_str(), sizeof info.szPath - 1);
-        ASSERT_EQ(StartInformationWrite(m_channel, SHOW_CHANNEL_SIZE, info), 0);
-        kill(m_program, SIGUSR1);
+        ASSERT_NO_FATAL_FAILURE(StartProgram(SMALL_DIAG_PROG));
+        AdmitProgram(m_version.string(), LANG_EN, 3000);
 #endif
     }
 
-    bool Signalled(int timeoutMs = 3000)
-    {
-        sigset_t set;
-        sigemptyset(&set);
-        sigaddset(&set, SIGUSR1);
-        struct timespec timeout = {timeoutMs / 1000, (timeoutMs % 1000) * 1000000L};
-        return sigtimedwait(&set, nullptr, &timeout) == SIGUSR1;
-    }
-
-    void Answer(unsigned code, const Bytes &data)
-    {
-        ASSERT_GE(PacketWrite(m_channel, SHOW_CHANNEL_SIZE, 0, static_cast<unsigned char>(code), data.data(),
-                              data.size()),
-                  0);
-        kill(m_program, SIGUSR1);
-    }
-
     // True when the ID has a text in the version directory's library NAME.
-    bool InLibrary(const char *name, uint32_t id)
-    {
-        const std::string path = (m_version / (std::string(name) + "_EN.GAG")).string();
-        unsigned char bytes[4];
-        PutBigEndian32(bytes, id);
-        char buffer[1024] = {};
-        return FromIdGetBinaryString(bytes, buffer, sizeof buffer - 1, path.c_str()) > 0;
-    }
+    bool InLibrary(const char *name, uint32_t id) { return !TextOf(name, id).empty(); }
 
+    // The record of the ID in the version directory's library NAME; empty
+    // when it is not there.
     std::string TextOf(const char *name, uint32_t id)
     {
-        const std::string path = (m_version / (std::string(name) + "_EN.GAG")).string();
-        unsigned char bytes[4];
-        PutBigEndian32(bytes, id);
-        char buffer[1024] = {};
-        const int n = FromIdGetBinaryString(bytes, buffer, sizeof buffer - 1, path.c_str());
-        return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
+        return LibraryRecord((m_version / (std::string(name) + "_EN.GAG")).string(), id);
     }
 
     // Waits for the next request and checks it against the libraries.
@@ -244,7 +114,7 @@ protected:
         }
         const Bytes payload(m_channel + PACKET_PAYLOAD, m_channel + length);
         screen.code = m_channel[PACKET_CODE];
-        Reader in(payload);
+        PayloadReader in(payload);
         unsigned n = 0, u = 0;
         uint32_t id = 0;
         std::string text;
@@ -298,14 +168,10 @@ protected:
             }
             break;
         case CPT_MESSAGE_BOX:
-            EXPECT_TRUE(in.U8(screen.boxType));
-            for (int k = 0; k < 2 && in.Text(text); ++k) {
-                EXPECT_EQ(m_generalTexts.count(text), 1u) << "not a text of the library: " << text;
-                screen.texts.push_back(text);
-            }
-            EXPECT_EQ(screen.texts.size(), 2u);
-            break;
         case CPT_INPUT_INTEGER:
+            if (screen.code == CPT_MESSAGE_BOX) {
+                EXPECT_TRUE(in.U8(screen.boxType));
+            }
             for (int k = 0; k < 2 && in.Text(text); ++k) {
                 EXPECT_EQ(m_generalTexts.count(text), 1u) << "not a text of the library: " << text;
                 screen.texts.push_back(text);
@@ -334,25 +200,7 @@ protected:
     }
 
     // The child's CPU time in clock ticks (user + system).
-    long CpuTicks()
-    {
-        std::ifstream in("/proc/" + std::to_string(m_program) + "/stat");
-        std::string line;
-        std::getline(in, line);
-        const size_t close = line.rfind(')');
-        if (close == std::string::npos)
-            return -1;
-        std::istringstream fields(line.substr(close + 2));
-        std::string field;
-        long utime = 0, stime = 0;
-        for (int k = 3; k <= 15 && fields >> field; ++k) {
-            if (k == 14)
-                utime = std::stol(field);
-            if (k == 15)
-                stime = std::stol(field);
-        }
-        return utime + stime;
-    }
+    long CpuTicks() { return CpuTicksOf(m_peer); }
 
     std::vector<std::string> LogLines()
     {
@@ -367,9 +215,6 @@ protected:
     TempDir m_dir;
     fs::path m_make, m_version;
     std::set<std::string> m_generalTexts;
-    int m_id = -1;
-    unsigned char *m_channel = nullptr;
-    pid_t m_program = -1;
 };
 
 TEST_F(SmallDiagProgram, WholeTourWithLibraryTextsAndBackOnMainExits)
@@ -391,7 +236,7 @@ TEST_F(SmallDiagProgram, WholeTourWithLibraryTextsAndBackOnMainExits)
     long cpuBefore = 0;
     for (int k = 0; k < 5; ++k) {
         pages.push_back(Next());
-        times.push_back(MonotonicMsOf());
+        times.push_back(MonotonicMs());
         ASSERT_EQ(pages.back().code, CPT_DATA_STREAM_EX);
         if (k == 1)
             cpuBefore = CpuTicks();
@@ -460,9 +305,7 @@ TEST_F(SmallDiagProgram, WholeTourWithLibraryTextsAndBackOnMainExits)
     ASSERT_EQ(exit.code, CPT_EXIT);
     Answer(CPT_EXIT, {});
     int status = -1;
-    ASSERT_TRUE(WaitFor([&] { return waitpid(m_program, &status, WNOHANG) == m_program; }, 3000))
-        << "the program did not end after BACK on the main menu";
-    m_program = -1;
+    ASSERT_TRUE(WaitPeerEnd(3000, &status)) << "the program did not end after BACK on the main menu";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 
     const std::vector<std::string> log = LogLines();

@@ -36,6 +36,7 @@
 #include "tests/support/ProcessTestSupport.h"
 #include "tests/support/printed_text.h"
 #include "tests/support/screen_compare.h"
+#include "tests/support/world_driver.h"
 
 #if !defined(WORLD_LAUNCHER_PROG) || !defined(SIMCTL_PROG) || !defined(TEST_BUILD_DIR) || !defined(ARVENA_DIAG_PROG)
 #error "the world launcher, simctl, the ARVENA program and the build directory must be named"
@@ -45,6 +46,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace testproc;
+using namespace worlddriver;
 
 struct Point {
     int x, y;
@@ -70,10 +72,6 @@ constexpr Point MenuItem(int k)
     return {120, 36 + 49 * k / 2};
 }
 
-struct Rect {
-    int left, top, right, bottom;  // inclusive
-};
-
 // The main window's scrolling line moves on by itself.
 const std::vector<Rect> kMainWindowMoving = {{0, 140, 239, 165}};
 // The grid's nine cells, inside their lines (make grid of the selection window).
@@ -98,12 +96,6 @@ constexpr int kPrintMs = 20000;
 // The ARVENA program's log from its start to its first menu.
 const std::vector<std::string> kFirstMenu = {"enter 0", "show main"};
 
-std::string ReadText(const fs::path &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 std::vector<std::string> Lines(const std::string &text)
 {
     std::vector<std::string> lines;
@@ -120,24 +112,6 @@ std::vector<std::string> Concat(std::vector<std::string> a, const std::vector<st
 {
     a.insert(a.end(), b.begin(), b.end());
     return a;
-}
-
-Surface Masked(Surface s, const std::vector<Rect> &masks)
-{
-    for (const Rect &r : masks)
-        MaskImageRect(&s, r.left, r.top, r.right, r.bottom);
-    return s;
-}
-
-bool SameRows(const Surface &a, const Surface &b, int y0, int y1)
-{
-    if (a.w != b.w || a.h < y1 || b.h < y1 || a.w == 0)
-        return false;
-    for (int y = y0; y < y1; ++y)
-        for (int x = 0; x < a.w; ++x)
-            if (a.px[static_cast<size_t>(y) * a.w + x] != b.px[static_cast<size_t>(y) * b.w + x])
-                return false;
-    return true;
 }
 
 bool Same(const Surface &a, const Surface &b)
@@ -185,36 +159,6 @@ bool FreshMenu(const Surface &s)
     return DarkRow(s, 223) && DarkRow(s, 261) && black > 10;
 }
 
-// The living processes whose environment holds CORTALIX_ROOT=<root>.
-std::vector<pid_t> WorldProcessesOf(const fs::path &root)
-{
-    const std::string wanted = "CORTALIX_ROOT=" + root.string();
-    std::vector<pid_t> found;
-    DIR *dir = opendir("/proc");
-    if (dir == nullptr)
-        return found;
-    while (struct dirent *entry = readdir(dir)) {
-        char *end = nullptr;
-        const long pid = strtol(entry->d_name, &end, 10);
-        if (end == entry->d_name || *end != '\0' || pid == getpid())
-            continue;
-        const std::string environ = ReadText(fs::path("/proc") / entry->d_name / "environ");
-        size_t start = 0;
-        while (start < environ.size()) {
-            size_t stop = environ.find('\0', start);
-            if (stop == std::string::npos)
-                stop = environ.size();
-            if (environ.compare(start, stop - start, wanted) == 0 && IsRunning(static_cast<pid_t>(pid))) {
-                found.push_back(static_cast<pid_t>(pid));
-                break;
-            }
-            start = stop + 1;
-        }
-    }
-    closedir(dir);
-    return found;
-}
-
 class EndToEndWorld : public ::testing::Test {
 protected:
     void SetUp() override
@@ -224,6 +168,10 @@ protected:
         m_work = m_world / "mnt/GAG/CORTALIX";
         m_version = m_work / "VEHICLES/ARVENA/V11.20";
         m_socket = m_world / "sim/screen.sock";
+        m_screen.simctl = SIMCTL_PROG;
+        m_screen.socket = m_socket;
+        m_screen.png = m_lastPng;
+        m_screen.timeoutSeconds = 60;
         m_artifacts = fs::path(TEST_BUILD_DIR) / "e2e_artifacts";
         fs::create_directories(m_artifacts);
         for (const auto &old : fs::directory_iterator(m_artifacts))
@@ -252,7 +200,7 @@ protected:
             }
         }
         // Whatever of this test's world outlived its launcher.
-        for (pid_t pid : WorldProcessesOf(m_world))
+        for (pid_t pid : WorldProcesses(m_world))
             kill(pid, SIGKILL);
         RemoveSegments();
     }
@@ -261,29 +209,15 @@ protected:
     // shell runs.
     void StartWorld()
     {
-        const pid_t parent = getpid();
         const fs::path out = m_scratch.path / "launcher.out";
-        m_launcher = fork();
+        SpawnOptions options;
+        // A test that dies ends the world through the launcher.
+        options.deathSignal = SIGTERM;
+        options.unset = {"CORTALIX_ROOT",     "CORTALIX_SCREEN", "CORTALIX_CONTROL_SOCKET",
+                         "CORTALIX_LANGUAGE", "DISPLAY",         "WAYLAND_DISPLAY"};
+        options.bNullInput = true;
+        m_launcher = Spawn({WORLD_LAUNCHER_PROG, "--world", m_world.string(), "--headless"}, out, options);
         ASSERT_GE(m_launcher, 0);
-        if (m_launcher == 0) {
-            // A test that dies ends the world through the launcher.
-            prctl(PR_SET_PDEATHSIG, SIGTERM);
-            if (getppid() != parent)
-                _exit(127);
-            for (const char *name : {"CORTALIX_ROOT", "CORTALIX_SCREEN", "CORTALIX_CONTROL_SOCKET",
-                                     "CORTALIX_LANGUAGE", "DISPLAY", "WAYLAND_DISPLAY"})
-                unsetenv(name);
-            const int in = open("/dev/null", O_RDONLY);
-            const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (in < 0 || fd < 0)
-                _exit(127);
-            dup2(in, STDIN_FILENO);
-            dup2(fd, STDOUT_FILENO);
-            dup2(fd, STDERR_FILENO);
-            execl(WORLD_LAUNCHER_PROG, WORLD_LAUNCHER_PROG, "--world", m_world.c_str(), "--headless",
-                  static_cast<char *>(nullptr));
-            _exit(127);
-        }
         ASSERT_TRUE(WaitFor(
             [&] { return ReadText(out).find("world: shell running") != std::string::npos || LauncherEnded(); },
             kStartMs))
@@ -301,27 +235,16 @@ protected:
         return m_launcher <= 0;
     }
 
-    int Simctl(const std::string &command)
-    {
-        const std::string cmd = std::string(SIMCTL_PROG) + " --socket " + m_socket.string() + " --timeout 60 " +
-                                command + " > /dev/null 2>&1";
-        return system(cmd.c_str());
-    }
+    int Simctl(const std::string &command) { return m_screen.Simctl(command); }
 
     // A tap, answered once the shell has handled it.
-    bool Tap(Point p)
-    {
-        return Simctl("tap " + std::to_string(p.x) + " " + std::to_string(p.y)) == 0 && Simctl("idle") == 0;
-    }
+    bool Tap(Point p) { return m_screen.Tap(p.x, p.y); }
 
     // The screen as the shell shows it now (also left in m_lastPng).
     Surface Screen()
     {
         Surface s;
-        fs::remove(m_lastPng);
-        if (Simctl("png " + m_lastPng.string()) != 0 || !ReadPngRgb565(m_lastPng.string(), &s))
-            return Surface();
-        return s;
+        return m_screen.Take(&s) ? s : Surface();
     }
 
     // Waits for a screen that has stopped changing (outside `moving`) and
@@ -329,19 +252,7 @@ protected:
     Surface WaitForScreen(const std::function<bool(const Surface &)> &wanted, int timeoutMs = kScreenMs,
                           const std::vector<Rect> &moving = {})
     {
-        Surface settled;
-        WaitFor(
-            [&] {
-                const Surface first = Masked(Screen(), moving);
-                usleep(100 * 1000);
-                const Surface second = Screen();
-                if (second.w == 0 || !Same(first, Masked(second, moving)) || !wanted(second))
-                    return false;
-                settled = second;
-                return true;
-            },
-            timeoutMs);
-        return settled;
+        return WaitForSettledScreen([this] { return Screen(); }, wanted, timeoutMs, moving);
     }
 
     // Keeps the screen last taken as an artifact of the run.
@@ -387,6 +298,7 @@ protected:
     TempDir m_root, m_scratch;
     fs::path m_world, m_work, m_version, m_socket, m_artifacts;
     fs::path m_lastPng = m_scratch.path / "screen.png";
+    WorldScreen m_screen;
     std::vector<uint8_t> m_font;
     pid_t m_launcher = -1;
     int m_launcherStatus = -1;
@@ -628,7 +540,7 @@ TEST_F(EndToEndWorld, StartDownloadMenusPrintAndQuit)
     EXPECT_TRUE(WIFEXITED(m_launcherStatus) && WEXITSTATUS(m_launcherStatus) == 0)
         << "launcher wait status " << m_launcherStatus;
     std::string left;
-    for (pid_t pid : WorldProcessesOf(m_world))
+    for (pid_t pid : WorldProcesses(m_world))
         left += " " + std::to_string(pid) + " (" + ReadText("/proc/" + std::to_string(pid) + "/comm") + ")";
     EXPECT_EQ(left, "") << "processes of the world left after the launcher";
 

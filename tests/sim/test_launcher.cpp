@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "tests/support/ProcessTestSupport.h"
+#include "tests/support/world_driver.h"
 
 #if !defined(WORLD_LAUNCHER_PROG) || !defined(SIMCTL_PROG) || !defined(TEST_BUILD_DIR) || \
     !defined(CORTALIX_SHELL_PROG) || !defined(PRINTER_SIM_PROG)
@@ -38,47 +39,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace testproc;
+using namespace worlddriver;
 
 constexpr int kQuitX = 30, kQuitY = 280;  // QUIT of the main window's toolbar
 constexpr int kStartMs = 90000;           // make_world and a sanitizer build take their time
 constexpr int kEndMs = 20000;             // grace times included
-
-std::string ReadText(const fs::path &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-bool HasRootInEnvironment(pid_t pid, const std::string &root)
-{
-    const std::string env = ReadText("/proc/" + std::to_string(pid) + "/environ");
-    const std::string wanted = "CORTALIX_ROOT=" + root;
-    size_t start = 0;
-    while (start < env.size()) {
-        size_t end = env.find('\0', start);
-        if (end == std::string::npos)
-            end = env.size();
-        if (env.compare(start, end - start, wanted) == 0)
-            return true;
-        start = end + 1;
-    }
-    return false;
-}
-
-// The running (not ended) processes with CORTALIX_ROOT=<root>.
-std::vector<pid_t> ProcessesOfWorld(const std::string &root)
-{
-    std::vector<pid_t> found;
-    for (const auto &entry : fs::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        const pid_t pid = static_cast<pid_t>(std::stol(name));
-        if (IsRunning(pid) && HasRootInEnvironment(pid, root))
-            found.push_back(pid);
-    }
-    return found;
-}
 
 bool SegmentExists(key_t base)
 {
@@ -105,12 +70,15 @@ protected:
     pid_t m_launcher = -1;
     fs::path m_out;
     std::vector<pid_t> m_strays;
+    WorldScreen m_screen;
 
     void SetUp() override
     {
         UsePrivateKeys();
         m_world = m_scratch.path / "world";
         m_out = m_scratch.path / "launcher.out";
+        m_screen.simctl = SIMCTL_PROG;
+        m_screen.socket = m_world / "sim/screen.sock";
     }
 
     void MakeBareWorld() { ::MakeBareWorld(m_world); }
@@ -124,7 +92,7 @@ protected:
             kill(m_launcher, SIGKILL);
             waitpid(m_launcher, nullptr, 0);
         }
-        for (pid_t pid : ProcessesOfWorld(m_world.string()))
+        for (pid_t pid : WorldProcesses(m_world))
             kill(pid, SIGKILL);
         for (pid_t pid : m_strays) {
             kill(pid, SIGKILL);
@@ -139,26 +107,11 @@ protected:
     {
         std::vector<std::string> args{WORLD_LAUNCHER_PROG, "--world", m_world.string()};
         args.insert(args.end(), extra.begin(), extra.end());
-        const fs::path outPath = out.empty() ? m_out : out;
-        pid_t pid = fork();
-        if (pid == 0) {
-            // A test that dies ends its world as Ctrl-C would.
-            prctl(PR_SET_PDEATHSIG, SIGTERM);
-            unsetenv("DISPLAY");
-            unsetenv("WAYLAND_DISPLAY");
-            unsetenv("CORTALIX_CONTROL_SOCKET");
-            unsetenv("CORTALIX_SCREEN");
-            int fd = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            dup2(fd, STDOUT_FILENO);
-            dup2(fd, STDERR_FILENO);
-            std::vector<char *> argv;
-            for (const std::string &a : args)
-                argv.push_back(const_cast<char *>(a.c_str()));
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-        return pid;
+        SpawnOptions options;
+        // A test that dies ends its world as Ctrl-C would.
+        options.deathSignal = SIGTERM;
+        options.unset = {"DISPLAY", "WAYLAND_DISPLAY", "CORTALIX_CONTROL_SOCKET", "CORTALIX_SCREEN"};
+        return Spawn(args, out.empty() ? m_out : out, options);
     }
 
     // A process of the world that the launcher did not start (in a session
@@ -177,14 +130,6 @@ protected:
         m_strays.push_back(pid);
         EXPECT_TRUE(WaitFor([&] { return HasRootInEnvironment(pid, m_world.string()); }, 5000));
         return pid;
-    }
-
-    // The wait status of the launcher, or -1 when it does not end in time.
-    static int WaitExit(pid_t pid, int timeoutMs)
-    {
-        int status = -1;
-        bool ended = WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, timeoutMs);
-        return ended ? status : -1;
     }
 
     int WaitLauncherExit(int timeoutMs = kEndMs)
@@ -220,12 +165,7 @@ protected:
         return shell;
     }
 
-    int Simctl(const std::string &command)
-    {
-        const std::string cmd = std::string(SIMCTL_PROG) + " --socket " + (m_world / "sim/screen.sock").string() +
-                                " " + command + " > /dev/null 2>&1";
-        return system(cmd.c_str());
-    }
+    int Simctl(const std::string &command) { return m_screen.Simctl(command); }
 };
 
 // ---------------------------------------------------------------- ending the world
@@ -258,7 +198,7 @@ TEST_P(LauncherEnd, EndsEveryProcessOfTheWorldWithTheRightStatus)
     ASSERT_GT(shell, 0);
 
     // The shell, its communication and print processes and both simulators.
-    const std::vector<pid_t> running = ProcessesOfWorld(m_world.string());
+    const std::vector<pid_t> running = WorldProcesses(m_world);
     EXPECT_GE(running.size(), 5u);
     EXPECT_NE(std::find(running.begin(), running.end(), shell), running.end());
     EXPECT_EQ(ChildrenOf(shell).size(), 2u) << "the communication and print processes";
@@ -281,7 +221,7 @@ TEST_P(LauncherEnd, EndsEveryProcessOfTheWorldWithTheRightStatus)
     ASSERT_TRUE(WIFEXITED(status)) << "wait status " << status;
     EXPECT_EQ(WEXITSTATUS(status), c.expectedStatus);
 
-    EXPECT_EQ(ProcessesOfWorld(m_world.string()), std::vector<pid_t>());
+    EXPECT_EQ(WorldProcesses(m_world), std::vector<pid_t>());
     for (pid_t pid : running)
         EXPECT_FALSE(IsRunning(pid)) << "pid " << pid;
     // Nothing a later run would trip over.
@@ -342,7 +282,7 @@ TEST_F(Launcher, EndsOtherProcessesOfTheWorldEvenWhenTheyIgnoreTerm)
     int strayStatus = 0;
     ASSERT_EQ(waitpid(stray, &strayStatus, WNOHANG), stray) << "the stray process still runs";
     EXPECT_TRUE(WIFSIGNALED(strayStatus) && WTERMSIG(strayStatus) == SIGKILL);
-    EXPECT_EQ(ProcessesOfWorld(m_world.string()), std::vector<pid_t>());
+    EXPECT_EQ(WorldProcesses(m_world), std::vector<pid_t>());
 }
 
 // ---------------------------------------------------------------- starting
@@ -389,7 +329,7 @@ TEST_F(Launcher, RefusesASecondLauncherOnARunningWorld)
     m_launcher = StartLauncher({"--headless", "--no-refresh"});
     const pid_t shell = WaitShellRunning();
     ASSERT_GT(shell, 0);
-    const size_t before = ProcessesOfWorld(m_world.string()).size();
+    const size_t before = WorldProcesses(m_world).size();
 
     const fs::path secondOut = m_scratch.path / "second.out";
     const pid_t second = StartLauncher({"--headless", "--no-refresh"}, secondOut);
@@ -398,7 +338,7 @@ TEST_F(Launcher, RefusesASecondLauncherOnARunningWorld)
     EXPECT_EQ(WEXITSTATUS(secondStatus), 1);
     EXPECT_NE(ReadText(secondOut).find("another launcher runs the world"), std::string::npos) << ReadText(secondOut);
     EXPECT_TRUE(IsRunning(shell));
-    EXPECT_EQ(ProcessesOfWorld(m_world.string()).size(), before);
+    EXPECT_EQ(WorldProcesses(m_world).size(), before);
     EXPECT_EQ(Simctl("idle"), 0);
 
     ASSERT_EQ(Simctl("tap " + std::to_string(kQuitX) + " " + std::to_string(kQuitY)), 0);
@@ -434,7 +374,7 @@ TEST_P(LauncherFail, SaysWhyAndLeavesNothingRunning)
     const std::string out = ReadText(m_out);
     EXPECT_NE(out.find(c.message), std::string::npos) << out;
     EXPECT_EQ(out.find("shell running"), std::string::npos);
-    EXPECT_EQ(ProcessesOfWorld(m_world.string()), std::vector<pid_t>());
+    EXPECT_EQ(WorldProcesses(m_world), std::vector<pid_t>());
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -108,22 +108,31 @@ inline bool IsRunning(pid_t pid)
            line[close + 2] != 'X';
 }
 
-// Every process (zombies included) whose parent is pid.
-inline std::vector<pid_t> ChildrenOf(pid_t pid)
+// Every process of the machine (zombies included), as /proc lists it now.
+inline std::vector<pid_t> AllProcesses()
 {
-    std::vector<pid_t> children;
+    std::vector<pid_t> found;
     DIR *dir = opendir("/proc");
     if (dir == nullptr)
-        return children;
+        return found;
     while (struct dirent *entry = readdir(dir)) {
         char *end = nullptr;
         long n = strtol(entry->d_name, &end, 10);
         if (end == entry->d_name || *end != '\0')
             continue;
-        if (ParentOf(static_cast<pid_t>(n)) == pid)
-            children.push_back(static_cast<pid_t>(n));
+        found.push_back(static_cast<pid_t>(n));
     }
     closedir(dir);
+    return found;
+}
+
+// Every process (zombies included) whose parent is pid.
+inline std::vector<pid_t> ChildrenOf(pid_t pid)
+{
+    std::vector<pid_t> children;
+    for (pid_t candidate : AllProcesses())
+        if (ParentOf(candidate) == pid)
+            children.push_back(candidate);
     return children;
 }
 

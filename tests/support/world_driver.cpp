@@ -1,0 +1,150 @@
+#include "tests/support/world_driver.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include "tests/support/ProcessTestSupport.h"
+#include "tests/support/screen_compare.h"
+
+namespace worlddriver {
+
+std::string ReadText(const fs::path &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool HasRootInEnvironment(pid_t pid, const std::string &root)
+{
+    const std::string env = ReadText("/proc/" + std::to_string(pid) + "/environ");
+    const std::string wanted = "CORTALIX_ROOT=" + root;
+    size_t start = 0;
+    while (start < env.size()) {
+        size_t end = env.find('\0', start);
+        if (end == std::string::npos)
+            end = env.size();
+        if (env.compare(start, end - start, wanted) == 0)
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+std::vector<pid_t> WorldProcesses(const fs::path &root)
+{
+    std::vector<pid_t> found;
+    for (pid_t pid : testproc::AllProcesses())
+        if (pid != getpid() && testproc::IsRunning(pid) && HasRootInEnvironment(pid, root.string()))
+            found.push_back(pid);
+    return found;
+}
+
+pid_t Spawn(const std::vector<std::string> &args, const fs::path &out, const SpawnOptions &options)
+{
+    if (args.empty())
+        return -1;
+    // Everything the child needs is made before the fork.
+    std::vector<char *> argv;
+    for (const std::string &a : args)
+        argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid != 0)
+        return pid;
+    if (options.deathSignal != 0)
+        prctl(PR_SET_PDEATHSIG, options.deathSignal);
+    if (getppid() != parent)
+        _exit(127);
+    for (const std::string &name : options.unset)
+        unsetenv(name.c_str());
+    for (const auto &[name, value] : options.set)
+        setenv(name.c_str(), value.c_str(), 1);
+    if (options.bNullInput) {
+        const int in = open("/dev/null", O_RDONLY);
+        if (in < 0)
+            _exit(127);
+        dup2(in, STDIN_FILENO);
+    }
+    const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0)
+        _exit(127);
+    dup2(fd, STDOUT_FILENO);
+    dup2(fd, STDERR_FILENO);
+    execv(argv[0], argv.data());
+    _exit(127);
+}
+
+int WaitExit(pid_t pid, int timeoutMs)
+{
+    int status = -1;
+    const bool ended = testproc::WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, timeoutMs);
+    return ended ? status : -1;
+}
+
+Surface Masked(Surface s, const std::vector<Rect> &masks)
+{
+    for (const Rect &r : masks)
+        MaskImageRect(&s, r.left, r.top, r.right, r.bottom);
+    return s;
+}
+
+bool SameRows(const Surface &a, const Surface &b, int y0, int y1)
+{
+    if (a.w != b.w || a.h < y1 || b.h < y1 || a.w == 0)
+        return false;
+    for (int y = y0; y < y1; ++y)
+        for (int x = 0; x < a.w; ++x)
+            if (a.px[static_cast<size_t>(y) * a.w + x] != b.px[static_cast<size_t>(y) * b.w + x])
+                return false;
+    return true;
+}
+
+int WorldScreen::Simctl(const std::string &command) const
+{
+    std::string cmd = simctl.string() + " --socket " + socket.string();
+    if (timeoutSeconds > 0)
+        cmd += " --timeout " + std::to_string(timeoutSeconds);
+    cmd += " " + command + (bShowErrors ? " > /dev/null" : " > /dev/null 2>&1");
+    return system(cmd.c_str());
+}
+
+bool WorldScreen::Tap(int x, int y) const
+{
+    return Simctl("tap " + std::to_string(x) + " " + std::to_string(y)) == 0 && Simctl("idle") == 0;
+}
+
+bool WorldScreen::Take(Surface *s) const
+{
+    std::error_code ec;
+    fs::remove(png, ec);
+    return Simctl("png " + png.string()) == 0 && ReadPngRgb565(png.string(), s);
+}
+
+Surface WaitForSettledScreen(const std::function<Surface()> &take, const std::function<bool(const Surface &)> &wanted,
+                             int timeoutMs, const std::vector<Rect> &moving)
+{
+    Surface settled;
+    testproc::WaitFor(
+        [&] {
+            const Surface first = Masked(take(), moving);
+            usleep(100 * 1000);
+            const Surface second = take();
+            if (second.w == 0 || first.h != second.h || !SameRows(first, Masked(second, moving), 0, second.h) ||
+                !wanted(second))
+                return false;
+            settled = second;
+            return true;
+        },
+        timeoutMs);
+    return settled;
+}
+
+}  // namespace worlddriver
