@@ -91,19 +91,8 @@ constexpr size_t STREAM_SELECT_ANSWER_BITMAP = 4;
 //   the button pressed (one byte).
 constexpr size_t MESSAGE_BOX_TYPE = 0;
 constexpr size_t MESSAGE_BOX_TEXTS = 1;
-// Box types.
-constexpr int MB_TYPE_OK = 1;            // "OK"
-constexpr int MB_TYPE_OKCANCEL = 2;      // "OK", "CANCEL"
-constexpr int MB_TYPE_YESNO = 3;         // "YES", "NO"
-constexpr int MB_TYPE_RETRYCANCEL = 4;   // "RETRY", "CANCEL"
-constexpr int MB_TYPE_NO_BUTTON = 5;     // sent as code 5
-constexpr int MB_TYPE_OKPRINT = 6;       // "OK", "PRINT" (PRINT does not answer)
-// Answer bytes of the buttons.
-constexpr unsigned char MB_ANSWER_OK = 0;
-constexpr unsigned char MB_ANSWER_CANCEL = 1;
-constexpr unsigned char MB_ANSWER_YES = 2;
-constexpr unsigned char MB_ANSWER_NO = 3;
-constexpr unsigned char MB_ANSWER_RETRY = 4;
+// Box types and answer bytes: MB_TYPE_* and MB_ANSWER_* of
+// diagapi/ShowInterface.h.
 
 // ---------------------------------------------------------------- 7 / 8 / 15 / 16 inputs
 // 7 CPT_INPUT_INTEGER: title text, prompt text; answer: the value, unsigned

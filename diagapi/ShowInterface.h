@@ -124,6 +124,17 @@ int ShowStreamSelectBox(int iFirstVisibleItem, unsigned char *pItemBitmap);
 // CANCEL (1); 3 YES (2), NO (3); 4 RETRY (4), CANCEL (1); 5 no buttons:
 // answered at once, the program goes on while the message stands (returns
 // 0); 6 OK (0), PRINT (prints, does not answer).  Returns the button's answer.
+constexpr int MB_TYPE_OK = 1;            // "OK"
+constexpr int MB_TYPE_OKCANCEL = 2;      // "OK", "CANCEL"
+constexpr int MB_TYPE_YESNO = 3;         // "YES", "NO"
+constexpr int MB_TYPE_RETRYCANCEL = 4;   // "RETRY", "CANCEL"
+constexpr int MB_TYPE_NO_BUTTON = 5;     // no buttons, answered at once
+constexpr int MB_TYPE_OKPRINT = 6;       // "OK", "PRINT" (PRINT does not answer)
+constexpr unsigned char MB_ANSWER_OK = 0;
+constexpr unsigned char MB_ANSWER_CANCEL = 1;
+constexpr unsigned char MB_ANSWER_YES = 2;
+constexpr unsigned char MB_ANSWER_NO = 3;
+constexpr unsigned char MB_ANSWER_RETRY = 4;
 int ShowMessageBox(const char *szMessage, const char *szTitle, unsigned short usType);
 int ShowMessageBoxID(unsigned int uiMessageID, unsigned int uiTitleID, unsigned short usType);
 

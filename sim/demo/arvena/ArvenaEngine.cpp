@@ -63,7 +63,7 @@ void ActuationTests(void)
 void ThrottleAdaptation(void)
 {
     const char *szName = "throttle-adaptation";
-    if (ArvenaMessage(szName, M_ADAPT_ASK, T_THROTTLE_ADAPT, 2) != 0)
+    if (ArvenaMessage(szName, M_ADAPT_ASK, T_THROTTLE_ADAPT, MB_TYPE_OKCANCEL) != MB_ANSWER_OK)
         return;
     // The valve of this vehicle sticks at the first run: its lower stop is
     // only learned when the adaptation is repeated.
@@ -71,14 +71,14 @@ void ThrottleAdaptation(void)
         ArvenaMessageText(szName,
                           ArvenaSay("Adapting throttle valve, do not touch the accelerator...",
                                     "Drosselklappe wird angelernt, Gaspedal nicht ber\xFChren..."),
-                          ArvenaSay("THROTTLE BODY ADAPTATION", "DROSSELKLAPPE ANLERNEN").c_str(), 5);
+                          ArvenaSay("THROTTLE BODY ADAPTATION", "DROSSELKLAPPE ANLERNEN").c_str(), MB_TYPE_NO_BUTTON);
         ArvenaSleepMs(1500);
         if (iAttempt >= 2)
             break;
-        if (ArvenaMessage(szName, M_ADAPT_RETRY, T_THROTTLE_ADAPT, 4) != 4)
+        if (ArvenaMessage(szName, M_ADAPT_RETRY, T_THROTTLE_ADAPT, MB_TYPE_RETRYCANCEL) != MB_ANSWER_RETRY)
             return;
     }
-    ArvenaMessage(szName, M_ADAPT_DONE, T_THROTTLE_ADAPT, 1);
+    ArvenaMessage(szName, M_ADAPT_DONE, T_THROTTLE_ADAPT, MB_TYPE_OK);
 }
 
 void IdleSpeedAdjustment(void)
@@ -88,7 +88,7 @@ void IdleSpeedAdjustment(void)
     const int iRpm = InputIntegerID(M_IDLE_PROMPT, T_IDLE_SPEED);
     ArvenaLog(std::string("answer input ") + szName + " " + std::to_string(iRpm));
     if (iRpm < 650 || iRpm > 950) {
-        ArvenaMessage(szName, M_OUT_OF_RANGE, T_IDLE_SPEED, 1);
+        ArvenaMessage(szName, M_OUT_OF_RANGE, T_IDLE_SPEED, MB_TYPE_OK);
         return;
     }
     VehicleSetIdleTarget(iRpm);
@@ -96,7 +96,7 @@ void IdleSpeedAdjustment(void)
     ArvenaMessageText(szName,
                       ArvenaSay("Idle speed set to ", "Leerlaufdrehzahl auf ") + rpm +
                           ArvenaSay(" rpm.", " 1/min eingestellt."),
-                      ArvenaSay("IDLE SPEED ADJUSTMENT", "LEERLAUFDREHZAHL EINSTELLEN").c_str(), 1);
+                      ArvenaSay("IDLE SPEED ADJUSTMENT", "LEERLAUFDREHZAHL EINSTELLEN").c_str(), MB_TYPE_OK);
 }
 
 bool IsCode(const std::string &text, size_t length, bool bDigitsOnly)
@@ -127,7 +127,7 @@ void InjectorCoding(void)
         InputInteger(ArvenaSay("Injector number (1 - 4):", "Injektornummer (1 - 4):").c_str(), title.c_str());
     ArvenaLog(std::string("answer input ") + szName + " " + std::to_string(iInjector));
     if (iInjector < 1 || iInjector > 4) {
-        ArvenaMessage(szName, M_OUT_OF_RANGE, T_INJECTOR_CODING, 1);
+        ArvenaMessage(szName, M_OUT_OF_RANGE, T_INJECTOR_CODING, MB_TYPE_OK);
         return;
     }
     char szCode[16] = {0};
@@ -136,7 +136,7 @@ void InjectorCoding(void)
     ArvenaLog(std::string("show input ") + szName + "-code");
     if (InputStringEx(prompt.c_str(), title.c_str(), "", szCode, sizeof szCode) < 0) {
         ArvenaLog(std::string("back input ") + szName + "-code");
-        ArvenaMessage(szName, M_CANCELLED, T_INJECTOR_CODING, 1);
+        ArvenaMessage(szName, M_CANCELLED, T_INJECTOR_CODING, MB_TYPE_OK);
         return;
     }
     const std::string code = Upper(szCode);
@@ -146,40 +146,40 @@ void InjectorCoding(void)
                           ArvenaSay("Invalid code: ", "Ung\xFCltiger Code: ") + code +
                               ArvenaSay(". The code has 6 letters or digits.",
                                         ". Der Code hat 6 Buchstaben oder Ziffern."),
-                          title.c_str(), 1);
+                          title.c_str(), MB_TYPE_OK);
         return;
     }
     ArvenaMessageText(szName,
                       ArvenaSay("Injector ", "Injektor ") + std::to_string(iInjector) +
                           ArvenaSay(" coded with ", " codiert mit ") + code + ".",
-                      title.c_str(), 1);
+                      title.c_str(), MB_TYPE_OK);
 }
 
 void ServiceIntervalReset(void)
 {
     const char *szName = "service-reset";
-    if (ArvenaMessage(szName, M_SERVICE_ASK, T_SERVICE_RESET, 2) != 0)
+    if (ArvenaMessage(szName, M_SERVICE_ASK, T_SERVICE_RESET, MB_TYPE_OKCANCEL) != MB_ANSWER_OK)
         return;
     int bOK = 0;
     ArvenaLog(std::string("show input ") + szName);
     const double dInterval = InputNumericIdFunction(M_SERVICE_PROMPT, T_SERVICE_RESET, 15.0, 1, &bOK);
     if (!bOK) {
         ArvenaLog(std::string("back input ") + szName);
-        ArvenaMessage(szName, M_CANCELLED, T_SERVICE_RESET, 1);
+        ArvenaMessage(szName, M_CANCELLED, T_SERVICE_RESET, MB_TYPE_OK);
         return;
     }
     char szValue[32];
     snprintf(szValue, sizeof szValue, "%.1f", dInterval);
     ArvenaLog(std::string("answer input ") + szName + " " + szValue);
     if (dInterval < 5.0 || dInterval > 30.0) {
-        ArvenaMessage(szName, M_OUT_OF_RANGE, T_SERVICE_RESET, 1);
+        ArvenaMessage(szName, M_OUT_OF_RANGE, T_SERVICE_RESET, MB_TYPE_OK);
         return;
     }
     ArvenaMessageText(szName,
                       ArvenaSay("Service interval reset. Next service in ",
                                 "Serviceintervall zur\xFC" "ckgesetzt. N\xE4" "chster Service in ") +
                           szValue + " x 1000 km.",
-                      ArvenaSay("SERVICE INTERVAL RESET", "SERVICEINTERVALL ZUR\xDC" "CKSETZEN").c_str(), 1);
+                      ArvenaSay("SERVICE INTERVAL RESET", "SERVICEINTERVALL ZUR\xDC" "CKSETZEN").c_str(), MB_TYPE_OK);
 }
 
 void SpecialFunctions(void)
@@ -214,7 +214,7 @@ void IdentificationData(void)
                              "Hardware: H07\n" + ArvenaSay("VIN", "FIN") + ": " + s_szVin + "\n" +
                              ArvenaSay("Workshop code", "Werkstattcode") + ": " + s_szWorkshopCode;
     ArvenaMessageText("engine-identification", text,
-                      ArvenaSay("ECU IDENTIFICATION", "STEUERGER\xC4" "TE-IDENTIFIKATION").c_str(), 6);
+                      ArvenaSay("ECU IDENTIFICATION", "STEUERGER\xC4" "TE-IDENTIFIKATION").c_str(), MB_TYPE_OKPRINT);
 }
 
 // A valid identification number: 17 letters and digits, without I, O and Q.
@@ -234,11 +234,11 @@ void WriteVin(void)
     const std::string vin = Upper(szVin);
     ArvenaLog(std::string("answer input ") + szName + " " + vin);
     if (!IsVin(vin)) {
-        ArvenaMessage(szName, M_VIN_BAD, T_WRITE_VIN, 1);
+        ArvenaMessage(szName, M_VIN_BAD, T_WRITE_VIN, MB_TYPE_OK);
         return;
     }
     s_szVin = vin;
-    ArvenaMessage(szName, M_VIN_DONE, T_WRITE_VIN, 1);
+    ArvenaMessage(szName, M_VIN_DONE, T_WRITE_VIN, MB_TYPE_OK);
 }
 
 void WriteWorkshopCode(void)
@@ -251,14 +251,14 @@ void WriteWorkshopCode(void)
                 sizeof szCode);
     ArvenaLog(std::string("answer input ") + szName + " " + szCode);
     if (!IsCode(szCode, 5, true)) {
-        ArvenaMessage(szName, M_OUT_OF_RANGE, T_WORKSHOP_CODE, 1);
+        ArvenaMessage(szName, M_OUT_OF_RANGE, T_WORKSHOP_CODE, MB_TYPE_OK);
         return;
     }
     s_szWorkshopCode = szCode;
     ArvenaMessageText(szName,
                       ArvenaSay("Workshop code ", "Werkstattcode ") + s_szWorkshopCode +
                           ArvenaSay(" written.", " geschrieben."),
-                      title.c_str(), 1);
+                      title.c_str(), MB_TYPE_OK);
 }
 
 // Writes the freeze frame of the lean-mixture fault into a text file whose
@@ -277,7 +277,7 @@ void ExportFreezeFrame(void)
     ArvenaLog(std::string("answer file ") + szName + " " + szPath);
     FILE *file = fopen(szPath, "w");
     if (file == nullptr) {
-        ArvenaMessage(szName, M_EXPORT_FAILED, T_EXPORT_FREEZE, 1);
+        ArvenaMessage(szName, M_EXPORT_FAILED, T_EXPORT_FREEZE, MB_TYPE_OK);
         return;
     }
     static const struct {
@@ -296,11 +296,11 @@ void ExportFreezeFrame(void)
         fprintf(file, "%s: %s %s\n", line.szName, VehicleValue(line.uiItem).c_str(), line.szUnit);
     const bool bWritten = fclose(file) == 0;
     if (!bWritten) {
-        ArvenaMessage(szName, M_EXPORT_FAILED, T_EXPORT_FREEZE, 1);
+        ArvenaMessage(szName, M_EXPORT_FAILED, T_EXPORT_FREEZE, MB_TYPE_OK);
         return;
     }
     ArvenaMessageText(szName, ArvenaSay("Freeze frame written to ", "Freeze Frame geschrieben nach ") + szPath,
-                      title.c_str(), 1);
+                      title.c_str(), MB_TYPE_OK);
 }
 
 void EcuIdentification(void)

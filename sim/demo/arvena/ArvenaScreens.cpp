@@ -132,15 +132,15 @@ void ArvenaClearTroubleCodes(const char *szName, ArvenaSystem eSystem)
 {
     const std::string name = std::string(szName) + "-clear";
     // YES answers 2, NO 3.
-    if (ArvenaMessage(name.c_str(), M_CLEAR_ASK, T_CLEAR_CODES, 3) != 2)
+    if (ArvenaMessage(name.c_str(), M_CLEAR_ASK, T_CLEAR_CODES, MB_TYPE_YESNO) != MB_ANSWER_YES)
         return;
     ArvenaMessageText(name.c_str(),
                       ArvenaSay("Clearing trouble codes, please wait...",
                                 "Fehlerspeicher wird gel\xF6scht, bitte warten..."),
-                      ArvenaSay("CLEAR TROUBLE CODES", "FEHLERSPEICHER L\xD6SCHEN").c_str(), 5);
+                      ArvenaSay("CLEAR TROUBLE CODES", "FEHLERSPEICHER L\xD6SCHEN").c_str(), MB_TYPE_NO_BUTTON);
     ArvenaSleepMs(1200);
     VehicleClearTroubleCodes(eSystem);
-    ArvenaMessage(name.c_str(), VehicleTroubleCodes(eSystem).empty() ? M_CLEARED : M_NOT_CLEARED, T_CLEAR_CODES, 1);
+    ArvenaMessage(name.c_str(), VehicleTroubleCodes(eSystem).empty() ? M_CLEARED : M_NOT_CLEARED, T_CLEAR_CODES, MB_TYPE_OK);
 }
 
 // ---------------------------------------------------------------- live data

@@ -26,15 +26,15 @@ void ProgramRemoteKey(void)
     for (size_t i = 0; bDigits && i < 4; ++i)
         bDigits = isdigit(static_cast<unsigned char>(szCode[i])) != 0;
     if (!bDigits) {
-        ArvenaMessage(szName, M_KEY_BAD, T_REMOTE_KEY, 1);
+        ArvenaMessage(szName, M_KEY_BAD, T_REMOTE_KEY, MB_TYPE_OK);
         return;
     }
     ArvenaMessageText(szName,
                       ArvenaSay("Press any button of the new remote key now...",
                                 "Jetzt eine Taste des neuen Funkschl\xFCssels dr\xFC" "cken..."),
-                      ArvenaSay("PROGRAM REMOTE KEY", "FUNKSCHL\xDCSSEL ANLERNEN").c_str(), 5);
+                      ArvenaSay("PROGRAM REMOTE KEY", "FUNKSCHL\xDCSSEL ANLERNEN").c_str(), MB_TYPE_NO_BUTTON);
     ArvenaSleepMs(1000);
-    ArvenaMessage(szName, M_KEY_DONE, T_REMOTE_KEY, 1);
+    ArvenaMessage(szName, M_KEY_DONE, T_REMOTE_KEY, MB_TYPE_OK);
 }
 
 void SpeedometerCalibration(void)
@@ -54,14 +54,14 @@ void SpeedometerCalibration(void)
     const int iMillimetres = static_cast<int>(dValue);
     ArvenaLog(std::string("answer input ") + szName + " " + std::to_string(iMillimetres));
     if (iMillimetres < 1700 || iMillimetres > 2300) {
-        ArvenaMessage(szName, M_OUT_OF_RANGE, T_SPEEDO_CAL, 1);
+        ArvenaMessage(szName, M_OUT_OF_RANGE, T_SPEEDO_CAL, MB_TYPE_OK);
         return;
     }
     VehicleSetTyreCircumference(iMillimetres);
     ArvenaMessageText(szName,
                       ArvenaSay("Tyre circumference set to ", "Abrollumfang auf ") + std::to_string(iMillimetres) +
                           ArvenaSay(" mm.", " mm eingestellt."),
-                      title.c_str(), 1);
+                      title.c_str(), MB_TYPE_OK);
 }
 
 }  // namespace

@@ -62,10 +62,6 @@ constexpr unsigned int ID_STATE_PRESENT = 0x00000001;
 constexpr unsigned int ID_STATE_INTERMITTENT = 0x00000002;
 constexpr unsigned int ID_STATE_STORED = 0x00000003;
 
-// Message box types and answers of the display interface.
-constexpr unsigned short MB_OK = 1;
-constexpr unsigned short MB_YESNO = 3;
-constexpr int ANSWER_YES = 2;
 
 constexpr int IDLE_SETPOINT_MIN = 600;
 constexpr int IDLE_SETPOINT_MAX = 1000;
@@ -182,7 +178,7 @@ int MessageBox(const char *szName, unsigned int uiMessageID, unsigned int uiTitl
 void ShowCodes(const char *szName, const StoredCode *pCodes, size_t n, unsigned int uiTitleID)
 {
     if (n == 0) {
-        MessageBox(szName, ID_MSG_NO_CODES, uiTitleID, MB_OK);
+        MessageBox(szName, ID_MSG_NO_CODES, uiTitleID, MB_TYPE_OK);
         return;
     }
     int result = InitTroubleCode();
@@ -293,12 +289,12 @@ void AbsWheelSpeeds(void)
 
 void ClearEngineCodes(void)
 {
-    if (MessageBox("clear-question", ID_MSG_CLEAR_QUESTION, ID_ENGINE_CLEAR_CODES, MB_YESNO) != ANSWER_YES) {
-        MessageBox("not-cleared", ID_MSG_NOT_CLEARED, ID_ENGINE_CLEAR_CODES, MB_OK);
+    if (MessageBox("clear-question", ID_MSG_CLEAR_QUESTION, ID_ENGINE_CLEAR_CODES, MB_TYPE_YESNO) != MB_ANSWER_YES) {
+        MessageBox("not-cleared", ID_MSG_NOT_CLEARED, ID_ENGINE_CLEAR_CODES, MB_TYPE_OK);
         return;
     }
     s_bEngineCodesCleared = true;
-    MessageBox("cleared", ID_MSG_CLEARED, ID_ENGINE_CLEAR_CODES, MB_OK);
+    MessageBox("cleared", ID_MSG_CLEARED, ID_ENGINE_CLEAR_CODES, MB_TYPE_OK);
 }
 
 void IdleSetpoint(void)
@@ -307,11 +303,11 @@ void IdleSetpoint(void)
     const int iValue = InputIntegerID(ID_PROMPT_IDLE_SETPOINT, ID_ENGINE_IDLE_SETPOINT);
     LogAnswer("input", "idle-setpoint", static_cast<long>(static_cast<unsigned int>(iValue)));
     if (iValue < IDLE_SETPOINT_MIN || iValue > IDLE_SETPOINT_MAX) {
-        MessageBox("setpoint-range", ID_MSG_SETPOINT_RANGE, ID_ENGINE_IDLE_SETPOINT, MB_OK);
+        MessageBox("setpoint-range", ID_MSG_SETPOINT_RANGE, ID_ENGINE_IDLE_SETPOINT, MB_TYPE_OK);
         return;
     }
     s_iIdleSetpoint = iValue;
-    MessageBox("setpoint-stored", ID_MSG_SETPOINT_STORED, ID_ENGINE_IDLE_SETPOINT, MB_OK);
+    MessageBox("setpoint-stored", ID_MSG_SETPOINT_STORED, ID_ENGINE_IDLE_SETPOINT, MB_TYPE_OK);
 }
 
 void EngineSystem(void)
@@ -379,7 +375,7 @@ int main()
         else if (iItem == 1)
             AbsSystem();
         else
-            MessageBox("ecu-info", ID_MSG_ECU_INFO, ID_MAIN_ECU_INFO, MB_OK);
+            MessageBox("ecu-info", ID_MSG_ECU_INFO, ID_MAIN_ECU_INFO, MB_TYPE_OK);
     }
     Log("exit");
     OnExitDiagnosticProgram();
