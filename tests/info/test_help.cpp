@@ -16,6 +16,7 @@
 #include "resources/Language.h"
 #include "resources/SearchID.h"
 #include "tests/support/headless_fixture.h"
+#include "tests/support/help_window_probe.h"
 #include "tests/support/text_library_writer.h"
 #include "widgets/ListCtrl.h"
 
@@ -34,23 +35,6 @@ std::string Lines(int n)
     return text;
 }
 
-// While CreateHelpWnd runs its loop, a timer of another window runs the
-// test's inspection once; the window is closed afterwards in any case.
-std::function<void()> s_inspect;
-bool s_bInspected = false;
-int Inspector(HWND hWnd, int message, WPARAM wParam, LPARAM lParam)
-{
-    if (message == MSG_TIMER && g_hHelpWnd != 0 && !s_bInspected) {
-        s_bInspected = true;
-        KillTimer(hWnd, 1);
-        if (s_inspect)
-            s_inspect();
-        if (g_hHelpWnd != 0)
-            PostMessage(g_hHelpWnd, MSG_CLOSE, 0, 0);
-    }
-    return DefaultMainWinProc(hWnd, message, wParam, lParam);
-}
-
 class HelpWindow : public HeadlessTest {
 protected:
     void SetUp() override
@@ -64,14 +48,11 @@ protected:
         InitFileName(nullptr);
         InitFileName((m_strRoot + "/make").c_str());
         m_hOwner = MakeWindow(DefaultMainWinProc, RECT{0, 0, 240, 300});
-        m_hInspector = MakeWindow(Inspector, RECT{0, 0, 1, 1}, 0, 0, false);
+        m_hInspector = MakeWindow(helpprobe::ProbeProc, RECT{0, 0, 1, 1}, 0, 0, false);
         ASSERT_NE(m_hInspector, HWND_INVALID);
-        s_bInspected = false;
-        s_inspect = nullptr;
     }
     void TearDown() override
     {
-        s_inspect = nullptr;
         chdir(m_strOldDir.c_str());
         HeadlessTest::TearDown();
     }
@@ -79,11 +60,8 @@ protected:
     // Opens the help window and runs inspect inside its loop.
     void Open(unsigned char ucType, const unsigned char *pID, std::function<void()> inspect)
     {
-        s_inspect = std::move(inspect);
-        s_bInspected = false;
-        SetTimer(m_hInspector, 1, 1);
-        CreateHelpWnd(m_hOwner, ucType, pID);
-        EXPECT_TRUE(s_bInspected) << "the window's loop runs other windows' messages";
+        EXPECT_TRUE(helpprobe::OpenHelpAndInspect(m_hInspector, m_hOwner, ucType, pID, std::move(inspect)))
+            << "the window's loop runs other windows' messages";
         EXPECT_EQ(g_hHelpWnd, 0u);
         EXPECT_EQ(HelpTextList(), nullptr);
     }

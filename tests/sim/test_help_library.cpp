@@ -19,6 +19,7 @@
 #include "info/Help.h"
 #include "resources/Language.h"
 #include "tests/support/headless_fixture.h"
+#include "tests/support/help_window_probe.h"
 #include "tests/support/textlib_run.h"
 #include "widgets/ListCtrl.h"
 
@@ -196,46 +197,25 @@ TEST_F(HelpLibrary, TextsAreCleanParagraphs)
         }
 }
 
-// While CreateHelpWnd runs its loop, a timer of another window inspects the
-// open window once and closes it.
-std::function<void()> s_inspect;
-bool s_bInspected = false;
-int Inspector(HWND hWnd, int message, WPARAM wParam, LPARAM lParam)
-{
-    if (message == MSG_TIMER && g_hHelpWnd != 0 && !s_bInspected) {
-        s_bInspected = true;
-        KillTimer(hWnd, 1);
-        if (s_inspect)
-            s_inspect();
-        if (g_hHelpWnd != 0)
-            PostMessage(g_hHelpWnd, MSG_CLOSE, 0, 0);
-    }
-    return DefaultMainWinProc(hWnd, message, wParam, lParam);
-}
-
 TEST_F(HelpLibrary, HelpWindowShowsTheStartScreenHelp)
 {
     UseLanguage(LANG_EN);
     const std::string expected = Words(m_sources["EN"].at(0x00000062));
     ASSERT_FALSE(expected.empty());
     HWND hOwner = MakeWindow(DefaultMainWinProc, RECT{0, 0, 240, 300});
-    HWND hInspector = MakeWindow(Inspector, RECT{0, 0, 1, 1}, 0, 0, false);
+    HWND hInspector = MakeWindow(helpprobe::ProbeProc, RECT{0, 0, 1, 1}, 0, 0, false);
     ASSERT_NE(hInspector, HWND_INVALID);
     std::string shown, firstPage;
     int iPages = 0;
-    s_bInspected = false;
-    s_inspect = [&] {
+    const bool bInspected = helpprobe::OpenHelpAndInspect(hInspector, hOwner, HELP_TOPIC_MAIN_WINDOW, nullptr, [&] {
         ListCtrl *pText = HelpTextList();
         ASSERT_NE(pText, nullptr);
         iPages = pText->iItemNum;
         for (int p = 0; p < pText->iItemNum; ++p)
             shown += std::string(pText->ItemText[p].get()) + " ";
         firstPage = pText->ItemText[0].get();
-    };
-    SetTimer(hInspector, 1, 1);
-    CreateHelpWnd(hOwner, HELP_TOPIC_MAIN_WINDOW, nullptr);
-    s_inspect = nullptr;
-    ASSERT_TRUE(s_bInspected);
+    });
+    ASSERT_TRUE(bInspected);
     EXPECT_EQ(g_hHelpWnd, 0u) << "closed again";
     EXPECT_GE(iPages, 1);
     EXPECT_EQ(Words(firstPage).rfind("START SCREEN Before you start", 0), 0u) << firstPage;
