@@ -28,6 +28,23 @@ bool IsArabic()
     return GetLanguage() == LANG_AR;
 }
 
+// In the double-byte languages a byte of 0x80 or above is half of a
+// character, and every character is a place to break.  In every other
+// language such a byte is a letter of its one-byte encoding (an umlaut, a
+// Cyrillic or Arabic letter) and belongs to its word like "a" to "z":
+// breaking there would cut words such as "Prüfung" after "Pr".
+bool HighBytesAreHalves()
+{
+    return IsDoubleByteLanguage(GetLanguage());
+}
+
+bool IsBreakByte(unsigned char c, bool bHighHalves)
+{
+    if (c >= 0x80 && !bHighHalves)
+        return false;
+    return IsReturnSymbol(c) != 0;
+}
+
 // Decides the row that starts at iPos when at most iFit bytes go into it:
 // *piRow gets the row's byte count, *piSkip the bytes consumed after it
 // (line ends, blanks, dropped '/').
@@ -59,24 +76,25 @@ void NextRow(const unsigned char *t, int iLen, int iPos, int iFit, const WrapRul
 
     if (iRow < 0) {
         // No line end: the text goes on beyond iPos + iFit.
+        const bool bHalves = HighBytesAreHalves();
         unsigned char last = t[iPos + iFit - 1];
         unsigned char next = t[iPos + iFit];
-        if (rule.bDoubleByte && IsCChar(last)) {
+        if (rule.bDoubleByte && bHalves && IsCChar(last)) {
             int iCount = 0;
             for (int k = iFit - 1; k >= 0 && IsCChar(t[iPos + k]); --k)
                 ++iCount;
             iRow = (iCount % 2) ? iFit - 1 : iFit;
-        } else if (!IsReturnSymbol(last) && IsReturnSymbol(next)) {
+        } else if (!IsBreakByte(last, bHalves) && IsBreakByte(next, bHalves)) {
             iRow = iFit;
             if (rule.bSkipBlanks) {
                 while (iPos + iRow + iSkip < iLen && t[iPos + iRow + iSkip] == ' ')
                     ++iSkip;
             }
-        } else if (!IsReturnSymbol(last)) {
+        } else if (!IsBreakByte(last, bHalves)) {
             // A word would be cut: end the row after the nearest break byte.
             iRow = iFit;
             for (int k = iFit - 2; k >= 0; --k) {
-                if (IsReturnSymbol(t[iPos + k])) {
+                if (IsBreakByte(t[iPos + k], bHalves)) {
                     iRow = k + 1;
                     break;
                 }

@@ -2,12 +2,13 @@
 // built with the real textlib tool): every topic that the help window looks
 // up in them is there in every language, each text reads back in its
 // language's encoding as its author wrote it, and the real help window shows
-// the English start-screen help.
+// the start-screen help with every word whole.
 #include <gtest/gtest.h>
 #include <iconv.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -21,6 +22,7 @@
 #include "tests/support/headless_fixture.h"
 #include "tests/support/help_window_probe.h"
 #include "tests/support/textlib_run.h"
+#include "widgets/FormatText.h"
 #include "widgets/ListCtrl.h"
 
 namespace {
@@ -197,30 +199,92 @@ TEST_F(HelpLibrary, TextsAreCleanParagraphs)
         }
 }
 
-TEST_F(HelpLibrary, HelpWindowShowsTheStartScreenHelp)
+// Checks laid-out rows (UTF-8, blanks as padding) against the text they
+// were made of: together they hold every character of it in order, and no
+// row ends between two letters that are neighbours in the text (a cut word).
+// A row may end after a blank or a punctuation mark ("Interface-" / "Box").
+void ExpectWholeWordsInOrder(const std::string &text, const std::vector<std::string> &rows)
 {
-    UseLanguage(LANG_EN);
-    const std::string expected = Words(m_sources["EN"].at(0x00000062));
-    ASSERT_FALSE(expected.empty());
+    auto gap = [](char c) { return c == ' ' || c == '\n'; };
+    auto letter = [](unsigned char c) { return c >= 0x80 || std::isalnum(c); };
+    std::string dense;          // the text without blanks and line ends
+    std::vector<bool> gapBefore;  // a blank or line end before dense[i]
+    for (char c : text) {
+        if (gap(c)) {
+            if (!gapBefore.empty())
+                gapBefore.back() = true;
+            continue;
+        }
+        dense += c;
+        gapBefore.push_back(false);
+    }
+    // gapBefore[i] was set on the character before the gap: shift it.
+    gapBefore.insert(gapBefore.begin(), false);
+    std::string shown;
+    std::vector<size_t> cuts;
+    for (const std::string &row : rows) {
+        for (char c : row)
+            if (!gap(c))
+                shown += c;
+        cuts.push_back(shown.size());
+    }
+    ASSERT_EQ(shown, dense) << "every character of the text, in order";
+    for (size_t cut : cuts) {
+        if (cut == 0 || cut >= dense.size() || gapBefore[cut])
+            continue;
+        EXPECT_FALSE(letter(dense[cut - 1]) && letter(dense[cut]))
+            << "a row ends inside a word: \"" << dense.substr(cut >= 12 ? cut - 12 : 0, 12) << "|"
+            << dense.substr(cut, 12) << "\"";
+    }
+}
+
+// Every word of the start-screen help reaches the window's pages whole, in
+// the one-byte languages too, where letters such as umlauts, Cyrillic and
+// Arabic letters lie above 0x80 and a page row must not cut a word there.
+TEST_F(HelpLibrary, HelpWindowShowsTheStartScreenHelpWithWholeWords)
+{
     HWND hOwner = MakeWindow(DefaultMainWinProc, RECT{0, 0, 240, 300});
     HWND hInspector = MakeWindow(helpprobe::ProbeProc, RECT{0, 0, 1, 1}, 0, 0, false);
     ASSERT_NE(hInspector, HWND_INVALID);
-    std::string shown, firstPage;
-    int iPages = 0;
-    const bool bInspected = helpprobe::OpenHelpAndInspect(hInspector, hOwner, HELP_TOPIC_MAIN_WINDOW, nullptr, [&] {
-        ListCtrl *pText = HelpTextList();
-        ASSERT_NE(pText, nullptr);
-        iPages = pText->iItemNum;
-        for (int p = 0; p < pText->iItemNum; ++p)
-            shown += std::string(pText->ItemText[p].get()) + " ";
-        firstPage = pText->ItemText[0].get();
-    });
-    ASSERT_TRUE(bInspected);
-    EXPECT_EQ(g_hHelpWnd, 0u) << "closed again";
-    EXPECT_GE(iPages, 1);
-    EXPECT_EQ(Words(firstPage).rfind("START SCREEN Before you start", 0), 0u) << firstPage;
-    EXPECT_EQ(Words(shown), expected) << "every word of the text, in order, over all pages";
-    EXPECT_EQ(Words(shown).find(ShowText[ST_NO_HELP_TEXT][LANG_EN]), std::string::npos);
+    for (const char *code : {"EN", "DE", "FR", "RU", "AR"}) {
+        SCOPED_TRACE(code);
+        ASSERT_TRUE(m_sources.count(code));
+        const int iLanguage = LanguageOfCode(code);
+        UseLanguage(iLanguage);
+        std::vector<std::string> rows;
+        std::string firstPage;
+        const bool bInspected =
+            helpprobe::OpenHelpAndInspect(hInspector, hOwner, HELP_TOPIC_MAIN_WINDOW, nullptr, [&] {
+                ListCtrl *pText = HelpTextList();
+                ASSERT_NE(pText, nullptr);
+                ASSERT_GE(pText->iItemNum, 1);
+                ASSERT_GT(pText->iColNum, 0);
+                for (int p = 0; p < pText->iItemNum; ++p) {
+                    const std::string page = pText->ItemText[p].get();
+                    for (size_t r = 0; r < page.size(); r += pText->iColNum)
+                        rows.push_back(page.substr(r, pText->iColNum));
+                }
+                firstPage = pText->ItemText[0].get();
+            });
+        ASSERT_TRUE(bInspected);
+        EXPECT_EQ(g_hHelpWnd, 0u) << "closed again";
+        for (std::string &row : rows) {
+            // Arabic rows are padded with filler glyphs instead of blanks.
+            if (iLanguage == LANG_AR)
+                for (char &c : row)
+                    if (static_cast<unsigned char>(c) >= ARABIC_FILL_4 && static_cast<unsigned char>(c) <= ARABIC_FILL_0)
+                        c = ' ';
+            EXPECT_EQ(row.find(ShowText[ST_NO_HELP_TEXT][iLanguage]), std::string::npos);
+            std::string utf8;
+            ASSERT_TRUE(ToUtf8(row, GetLanguageCharset(iLanguage), utf8)) << "a row that is no text: " << row;
+            row = utf8;
+        }
+        ExpectWholeWordsInOrder(m_sources[code].at(0x00000062), rows);
+        if (iLanguage == LANG_EN) {
+            EXPECT_EQ(Words(firstPage).rfind("START SCREEN Before you start", 0), 0u) << firstPage;
+        }
+    }
+    UseLanguage(LANG_EN);
 }
 
 }  // namespace

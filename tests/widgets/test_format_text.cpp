@@ -41,14 +41,10 @@ struct WrapCase {
 
 TEST_F(FormatTextTest, WrapsByTheRules)
 {
-    const std::string cn5 = "\xB0\xA1\xB0\xA2\xB0\xA3\xB0\xA4\xB0\xA5";  // five GB2312 characters
     const std::vector<WrapCase> cases = {
         {"blank after a word ends the row", "abc def", 4, "abc def ", "abc def "},
         {"word longer than the width is cut", "abcdefgh", 5, "abcdefgh  ", "abcdefgh  "},
         {"word moves to the next row", "ab cdef", 5, "ab   cdef ", "ab   cdef "},
-        {"double-byte never split", cn5, 5,
-         cn5.substr(0, 4) + " " + cn5.substr(4, 4) + " " + cn5.substr(8, 2) + "   ",
-         cn5.substr(0, 4) + " " + cn5.substr(4, 4) + " " + cn5.substr(8, 2) + "   "},
         {"soft break dropped at the row end", "abc/def", 4, "abc def ", "abc/def "},
         {"soft break dropped at the row start", "abcd/ef", 4, "abcdef  ", "abcdef  "},
         {"soft break inside a row is kept", "a/b", 4, "a/b ", "a/b "},
@@ -74,8 +70,41 @@ TEST_F(FormatTextTest, WrapsByTheRules)
     }
 }
 
+// Bytes of 0x80 and above are halves of characters in the double-byte
+// languages and letters in the one-byte ones, where a word keeps them.
+TEST_F(FormatTextTest, HighBytesFollowTheLanguagesEncoding)
+{
+    struct LanguageCase {
+        const char *name;
+        int language;
+        std::string text;
+        int width;
+        std::string rows00;
+    };
+    const std::string cn5 = "\xB0\xA1\xB0\xA2\xB0\xA3\xB0\xA4\xB0\xA5";  // five GB2312 characters
+    const std::string ru = "\xBF\xE0\xDE\xD2\xD5\xE0\xDA\xD0 \xD1\xDB\xDE\xDA\xD0";  // two ISO 8859-5 words
+    const std::vector<LanguageCase> cases = {
+        {"double-byte never split", LANG_CN, cn5, 5,
+         cn5.substr(0, 4) + " " + cn5.substr(4, 4) + " " + cn5.substr(8, 2) + "   "},
+        {"a double-byte character is a place to break", LANG_CN, "\xB0\xA1" "abcd", 4, "\xB0\xA1  abcd"},
+        {"umlaut inside a German word", LANG_DE, "Die Pr\xFC" "fung l\xE4uft", 8,
+         "Die     Pr\xFC" "fung l\xE4uft   "},
+        {"umlaut at the row end", LANG_DE, "ab Ger\xE4t", 7, "ab     Ger\xE4t  "},
+        {"Cyrillic words", LANG_RU, ru, 11, ru.substr(0, 9) + "  " + ru.substr(9) + "      "},
+        {"a one-byte word longer than the row is cut", LANG_RU, ru, 6,
+         ru.substr(0, 6) + ru.substr(6, 3) + "   " + ru.substr(9) + " "},
+    };
+    for (const LanguageCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        SetLanguage(c.language);
+        int rows = -1;
+        EXPECT_EQ(Wrap(InitColumn00, c.text, c.width, &rows), c.rows00);
+    }
+}
+
 TEST_F(FormatTextTest, DoubleByteTextNeverSplitsACharacter)
 {
+    SetLanguage(LANG_CN);
     // An ASCII prefix shifts the characters against the row ends.
     std::string text = "ab";
     for (int k = 0; k < 20; ++k)
@@ -115,6 +144,7 @@ TEST_F(FormatTextTest, WrappingStopsAtTheOutputSize)
 
 TEST_F(FormatTextTest, DoubleByteCharacterInAOneByteColumnStillAdvances)
 {
+    SetLanguage(LANG_CN);
     int rows = 0;
     const std::string out = Wrap(InitColumn00, "\xB0\xA1", 1, &rows);
     EXPECT_EQ(rows, 2);
