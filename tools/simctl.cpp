@@ -12,6 +12,9 @@
 // 2 when the socket cannot be reached, the reply does not come within the
 // time-out (default 10 s) or the arguments are wrong.
 //
+// A relative PATH of png is taken from simctl's working directory, not the
+// screen program's.
+//
 // The socket defaults to the screen's own: the device setting
 // "control_socket" (CORTALIX_CONTROL_SOCKET), else <CORTALIX_ROOT>/sim/screen.sock.
 #include <errno.h>
@@ -143,6 +146,21 @@ int run_command(int fd, std::string &pending, const std::string &cmd, long long 
     return reply == "ok" || reply.compare(0, 3, "ok ") == 0 ? 0 : 1;
 }
 
+// "png PATH" with a relative PATH made absolute against the working
+// directory of simctl; every other command as it is.
+std::string with_absolute_png_path(const std::string &cmd)
+{
+    if (cmd.compare(0, 4, "png ") != 0)
+        return cmd;
+    size_t b = cmd.find_first_not_of(' ', 4);
+    if (b == std::string::npos || cmd[b] == '/')
+        return cmd;
+    char cwd[4096];
+    if (getcwd(cwd, sizeof cwd) == nullptr)
+        return cmd;  // the screen's answer will say what is wrong
+    return "png " + std::string(cwd) + (cwd[1] != '\0' ? "/" : "") + cmd.substr(b);
+}
+
 bool parse_timeout(const char *s, long long *ms)
 {
     char *end = nullptr;
@@ -225,7 +243,7 @@ int main(int argc, char **argv)
     std::string pending;
     int status = 0;
     for (const std::string &cmd : commands) {
-        status = run_command(fd, pending, cmd, timeoutMs);
+        status = run_command(fd, pending, with_absolute_png_path(cmd), timeoutMs);
         if (status != 0)
             break;
     }

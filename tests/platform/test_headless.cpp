@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -410,7 +411,7 @@ struct ToolRun {
 };
 
 #ifdef SIMCTL_PROG
-ToolRun Simctl(const std::vector<std::string> &args)
+ToolRun Simctl(const std::vector<std::string> &args, const std::string &dir = "")
 {
     int pipefd[2];
     ToolRun r;
@@ -422,6 +423,8 @@ ToolRun Simctl(const std::vector<std::string> &args)
         dup2(pipefd[1], 1);
         close(pipefd[0]);
         close(pipefd[1]);
+        if (!dir.empty() && chdir(dir.c_str()) != 0)
+            _exit(126);
         std::vector<char *> argv;
         argv.push_back(const_cast<char *>(SIMCTL_PROG));
         for (const std::string &a : args)
@@ -493,6 +496,21 @@ TEST_F(HeadlessScreenTest, SimctlPressesAButtonOfAnotherProgram)
         EXPECT_EQ(pixelAt(179, 159), st.button);
         EXPECT_EQ(pixelAt(59, 100), kWhite);
         EXPECT_EQ(pixelAt(180, 159), kWhite);
+    }
+
+    // A relative screenshot path is the caller's, not the screen program's.
+    {
+        const std::string here = m_strRoot + "/caller";
+        ASSERT_TRUE(std::filesystem::create_directory(here));
+        ToolRun rel = Simctl({"png", "rel.png"}, here);
+        EXPECT_EQ(rel.status, 0) << rel.out;
+        EXPECT_TRUE(std::filesystem::is_regular_file(here + "/rel.png")) << rel.out;
+        ToolRun relScript;
+        std::ofstream(here + "/steps.txt") << "png sub/../rel2.png\n";
+        ASSERT_TRUE(std::filesystem::create_directory(here + "/sub"));
+        relScript = Simctl({"script", "steps.txt"}, here);
+        EXPECT_EQ(relScript.status, 0) << relScript.out;
+        EXPECT_TRUE(std::filesystem::is_regular_file(here + "/rel2.png")) << relScript.out;
     }
 
     ToolRun bad = Simctl({"down", "999", "1"});
