@@ -36,6 +36,7 @@
 #include "shell/CommunicationPacketFormat.h"
 #include "tests/support/ProcessTestSupport.h"
 #include "tests/support/show_side_stand_in.h"
+#include "tests/sim/test_world_support.h"
 #include "tests/support/textlib_run.h"
 
 namespace {
@@ -193,7 +194,8 @@ protected:
             fs::create_directories(m_make / version);
         for (const char *name : kLanguageLibraries)
             BuildLibrary(std::string(name) + "_EN");
-        BuildLibrary("TEXT_DE");
+        for (const char *language : {"DE", "FR", "CN", "AR"})
+            BuildLibrary(std::string("TEXT_") + language);
         BuildLibrary("DSTREAM_BOUNDS");
         BuildLibrary("PICTURE");
         for (const fs::path &dir : {m_make / "V11.20", m_make / "V10.05"}) {
@@ -901,17 +903,6 @@ TEST_F(ArvenaProgram, GermanRunShowsGermanTexts)
     Start("V11.20", LANG_DE);
     Pick("ARVENA V11.20", "ENGINE (ECM)");
     Pick("ENGINE (ECM)", "SPECIAL FUNCTIONS");
-    Pick("SPECIAL FUNCTIONS", "IDLE SPEED ADJUSTMENT");
-    {
-        Request r = Next();
-        ASSERT_EQ(r.code, CPT_INPUT_INTEGER);
-        EXPECT_EQ(r.texts,
-                  (std::vector<std::string>{"LEERLAUFDREHZAHL EINSTELLEN", "Leerlaufdrehzahl (650 - 950 1/min):"}));
-        Bytes value(4);
-        PutNative32(value.data(), 820);
-        Answer(CPT_INPUT_INTEGER, value);
-        EXPECT_EQ(Box(1, 0), "Leerlaufdrehzahl auf 820 1/min eingestellt.");
-    }
     Pick("SPECIAL FUNCTIONS", "SERVICE INTERVAL RESET");
     EXPECT_EQ(Box(2, 0), "Serviceintervall-Anzeige zur\xFC" "cksetzen?");
     {
@@ -928,15 +919,72 @@ TEST_F(ArvenaProgram, GermanRunShowsGermanTexts)
     EXPECT_EQ(LogLines()[0], "enter 3");
 }
 
-// Every library source builds, and every translation (German for all
-// libraries, Chinese for the general texts) holds exactly the English IDs.
+// In every language a version is offered in, the prompt looked up by ID
+// comes from that language's library and the sentence the program composes
+// around the entered value is in that language, in its encoding.
+TEST_F(ArvenaProgram, ComposedTextsFollowTheLanguage)
+{
+    struct LanguageCase {
+        int language;
+        const char *code;
+        const char *confirmation;  // UTF-8
+    };
+    const LanguageCase cases[] = {
+        {LANG_EN, "EN", "Idle speed set to 820 rpm."},
+        {LANG_DE, "DE", "Leerlaufdrehzahl auf 820 1/min eingestellt."},
+        {LANG_FR, "FR", "Régime de ralenti réglé à 820 tr/min."},
+        {LANG_CN, "CN", "怠速已设定为 820 rpm。"},
+        {LANG_AR, "AR", "تم ضبط سرعة الخمول على 820 د/د."},
+    };
+    for (const LanguageCase &c : cases) {
+        SCOPED_TRACE(c.code);
+        auto encoded = [&](const std::string &utf8) {
+            std::string out;
+            EXPECT_TRUE(worldtest::Convert(utf8, "UTF-8", GetLanguageCharset(c.language), &out)) << utf8;
+            return out;
+        };
+        std::string error;
+        auto library = textlibrun::ReadSource(kLibSources + "/TEXT_" + c.code + ".txt", &error);
+        ASSERT_EQ(error, "");
+        Start("V11.20", c.language);
+        Pick("ARVENA V11.20", "ENGINE (ECM)");
+        Pick("ENGINE (ECM)", "SPECIAL FUNCTIONS");
+        Pick("SPECIAL FUNCTIONS", "IDLE SPEED ADJUSTMENT");
+        {
+            Request r = Next();
+            ASSERT_EQ(r.code, CPT_INPUT_INTEGER);
+            EXPECT_EQ(r.texts, (std::vector<std::string>{encoded(library[0x00010031]), encoded(library[0x00011020])}));
+            Bytes value(4);
+            PutNative32(value.data(), 820);
+            Answer(CPT_INPUT_INTEGER, value);
+            EXPECT_EQ(Box(1, 0), encoded(c.confirmation));
+        }
+        Back("SPECIAL FUNCTIONS");
+        Back("ENGINE (ECM)");
+        Back("ARVENA V11.20");
+        ExpectExit();
+        ASSERT_NO_FATAL_FAILURE(EndPeer());
+    }
+}
+
+// Every library source builds, and every language a version is offered in
+// (its INI_LL markers) has every library, holding exactly the English IDs.
 TEST(ArvenaLibraries, SourcesBuildAndTranslationsMatchEnglish)
 {
     TempDir dir;
+    std::set<std::string> languages;
+    for (const auto &version : fs::directory_iterator(fs::path(kLibSources).parent_path()))
+        if (version.is_directory())
+            for (const auto &e : fs::directory_iterator(version.path())) {
+                const std::string file = e.path().filename().string();
+                if (file.rfind("INI_", 0) == 0 && file != "INI_EN")
+                    languages.insert(file.substr(4));
+            }
+    ASSERT_GE(languages.size(), 2u) << "the versions' markers";
     std::vector<std::pair<std::string, std::string>> translations;
-    for (const char *name : kLanguageLibraries)
-        translations.push_back({name, "DE"});
-    translations.push_back({"TEXT", "CN"});
+    for (const std::string &language : languages)
+        for (const char *name : kLanguageLibraries)
+            translations.push_back({name, language});
     for (const auto &[name, language] : translations) {
         SCOPED_TRACE(name + "_" + language);
         for (const std::string &ll : {std::string("EN"), language}) {

@@ -254,6 +254,43 @@ TEST_F(WorldFromSources, EveryVersionsLibrariesAnswerTheirSourcesIds)
     EXPECT_GT(checked, 0) << "no library sources found";
 }
 
+// A version offered in a language (its INI_LL marker puts it in that
+// language's grid) must bring every library of its make in that language:
+// without TEXT_LL the program's menus would be empty, without TCODE_LL its
+// trouble codes would have no descriptions.
+TEST_F(WorldFromSources, EveryLanguageAVersionIsOfferedInHasAllItsLibraries)
+{
+    int checked = 0;
+    for (const SourceMake &m : m_makes) {
+        // The make's language libraries: the names it has in English.
+        std::vector<std::string> names;
+        if (fs::is_directory(m.libDir / "lib"))
+            for (const auto &e : fs::directory_iterator(m.libDir / "lib")) {
+                const std::string file = e.path().filename().string();
+                if (file.size() > 7 && file.compare(file.size() - 7, 7, "_EN.txt") == 0)
+                    names.push_back(file.substr(0, file.size() - 7));
+            }
+        std::sort(names.begin(), names.end());
+        for (const std::string &v : m.versions) {
+            for (const auto &e : fs::directory_iterator(m_work / "VEHICLES" / m.name / v)) {
+                const std::string marker = e.path().filename().string();
+                if (marker.rfind("INI_", 0) != 0)
+                    continue;
+                const std::string ll = marker.substr(4);
+                std::vector<std::string> missing;
+                for (const std::string &name : names) {
+                    if (!fs::is_regular_file(m_work / "VEHICLES" / m.name / v / (name + "_" + ll + ".GAG")))
+                        missing.push_back(name + "_" + ll);
+                    ++checked;
+                }
+                EXPECT_TRUE(missing.empty()) << m.name << "/" << v << " is offered in " << ll << " without "
+                                             << ::testing::PrintToString(missing);
+            }
+        }
+    }
+    EXPECT_GT(checked, 0) << "no make with libraries";
+}
+
 TEST_F(WorldFromSources, EveryVersionRunsItsMakesProgram)
 {
     int installed = 0;

@@ -69,9 +69,8 @@ void ThrottleAdaptation(void)
     // only learned when the adaptation is repeated.
     for (int iAttempt = 1;; ++iAttempt) {
         ArvenaMessageText(szName,
-                          ArvenaSay("Adapting throttle valve, do not touch the accelerator...",
-                                    "Drosselklappe wird angelernt, Gaspedal nicht ber\xFChren..."),
-                          ArvenaSay("THROTTLE BODY ADAPTATION", "DROSSELKLAPPE ANLERNEN").c_str(), MB_TYPE_NO_BUTTON);
+                          ArvenaSay(PH_ADAPTING_THROTTLE),
+                          ArvenaSay(PH_TITLE_THROTTLE_ADAPTATION).c_str(), MB_TYPE_NO_BUTTON);
         ArvenaSleepMs(1500);
         if (iAttempt >= 2)
             break;
@@ -94,9 +93,8 @@ void IdleSpeedAdjustment(void)
     VehicleSetIdleTarget(iRpm);
     const std::string rpm = std::to_string(iRpm);
     ArvenaMessageText(szName,
-                      ArvenaSay("Idle speed set to ", "Leerlaufdrehzahl auf ") + rpm +
-                          ArvenaSay(" rpm.", " 1/min eingestellt."),
-                      ArvenaSay("IDLE SPEED ADJUSTMENT", "LEERLAUFDREHZAHL EINSTELLEN").c_str(), MB_TYPE_OK);
+                      ArvenaSay(PH_IDLE_SPEED_SET, {rpm}),
+                      ArvenaSay(PH_TITLE_IDLE_SPEED).c_str(), MB_TYPE_OK);
 }
 
 bool IsCode(const std::string &text, size_t length, bool bDigitsOnly)
@@ -122,17 +120,16 @@ void InjectorCoding(void)
 {
     const char *szName = "injector-coding";
     ArvenaLog(std::string("show input ") + szName);
-    const std::string title = ArvenaSay("INJECTOR CODING", "INJEKTORCODIERUNG");
+    const std::string title = ArvenaSay(PH_TITLE_INJECTOR_CODING);
     const int iInjector =
-        InputInteger(ArvenaSay("Injector number (1 - 4):", "Injektornummer (1 - 4):").c_str(), title.c_str());
+        InputInteger(ArvenaSay(PH_INJECTOR_NUMBER).c_str(), title.c_str());
     ArvenaLog(std::string("answer input ") + szName + " " + std::to_string(iInjector));
     if (iInjector < 1 || iInjector > 4) {
         ArvenaMessage(szName, M_OUT_OF_RANGE, T_INJECTOR_CODING, MB_TYPE_OK);
         return;
     }
     char szCode[16] = {0};
-    const std::string prompt = ArvenaSay("Correction code of injector ", "Korrekturcode von Injektor ") +
-                               std::to_string(iInjector) + ArvenaSay(" (6 characters):", " (6 Zeichen):");
+    const std::string prompt = ArvenaSay(PH_INJECTOR_CODE_PROMPT, {std::to_string(iInjector)});
     ArvenaLog(std::string("show input ") + szName + "-code");
     if (InputStringEx(prompt.c_str(), title.c_str(), "", szCode, sizeof szCode) < 0) {
         ArvenaLog(std::string("back input ") + szName + "-code");
@@ -143,15 +140,12 @@ void InjectorCoding(void)
     ArvenaLog(std::string("answer input ") + szName + "-code " + code);
     if (!IsCode(code, 6, false)) {
         ArvenaMessageText(szName,
-                          ArvenaSay("Invalid code: ", "Ung\xFCltiger Code: ") + code +
-                              ArvenaSay(". The code has 6 letters or digits.",
-                                        ". Der Code hat 6 Buchstaben oder Ziffern."),
+                          ArvenaSay(PH_INVALID_INJECTOR_CODE, {code}),
                           title.c_str(), MB_TYPE_OK);
         return;
     }
     ArvenaMessageText(szName,
-                      ArvenaSay("Injector ", "Injektor ") + std::to_string(iInjector) +
-                          ArvenaSay(" coded with ", " codiert mit ") + code + ".",
+                      ArvenaSay(PH_INJECTOR_CODED, {std::to_string(iInjector), code}),
                       title.c_str(), MB_TYPE_OK);
 }
 
@@ -176,10 +170,8 @@ void ServiceIntervalReset(void)
         return;
     }
     ArvenaMessageText(szName,
-                      ArvenaSay("Service interval reset. Next service in ",
-                                "Serviceintervall zur\xFC" "ckgesetzt. N\xE4" "chster Service in ") +
-                          szValue + " x 1000 km.",
-                      ArvenaSay("SERVICE INTERVAL RESET", "SERVICEINTERVALL ZUR\xDC" "CKSETZEN").c_str(), MB_TYPE_OK);
+                      ArvenaSay(PH_SERVICE_RESET_DONE, {szValue}),
+                      ArvenaSay(PH_TITLE_SERVICE_RESET).c_str(), MB_TYPE_OK);
 }
 
 void SpecialFunctions(void)
@@ -210,11 +202,10 @@ void SpecialFunctions(void)
 // ---------------------------------------------------------------- identification
 void IdentificationData(void)
 {
-    const std::string text = ArvenaSay("Part number", "Teilenummer") + ": 0261S17431\nSoftware: AR-ECM 11.20.4\n" +
-                             "Hardware: H07\n" + ArvenaSay("VIN", "FIN") + ": " + s_szVin + "\n" +
-                             ArvenaSay("Workshop code", "Werkstattcode") + ": " + s_szWorkshopCode;
+    const std::string text = ArvenaSay(PH_ECU_IDENTIFICATION,
+                                       {"0261S17431", "AR-ECM 11.20.4", "H07", s_szVin, s_szWorkshopCode});
     ArvenaMessageText("engine-identification", text,
-                      ArvenaSay("ECU IDENTIFICATION", "STEUERGER\xC4" "TE-IDENTIFIKATION").c_str(), MB_TYPE_OKPRINT);
+                      ArvenaSay(PH_TITLE_ECU_IDENTIFICATION).c_str(), MB_TYPE_OKPRINT);
 }
 
 // A valid identification number: 17 letters and digits, without I, O and Q.
@@ -246,8 +237,8 @@ void WriteWorkshopCode(void)
     const char *szName = "workshop-code";
     char szCode[16] = {0};
     ArvenaLog(std::string("show input ") + szName);
-    const std::string title = ArvenaSay("WRITE WORKSHOP CODE", "WERKSTATTCODE SCHREIBEN");
-    InputString(ArvenaSay("Workshop code (5 digits):", "Werkstattcode (5 Ziffern):").c_str(), title.c_str(), szCode,
+    const std::string title = ArvenaSay(PH_TITLE_WORKSHOP_CODE);
+    InputString(ArvenaSay(PH_WORKSHOP_CODE_PROMPT).c_str(), title.c_str(), szCode,
                 sizeof szCode);
     ArvenaLog(std::string("answer input ") + szName + " " + szCode);
     if (!IsCode(szCode, 5, true)) {
@@ -256,8 +247,7 @@ void WriteWorkshopCode(void)
     }
     s_szWorkshopCode = szCode;
     ArvenaMessageText(szName,
-                      ArvenaSay("Workshop code ", "Werkstattcode ") + s_szWorkshopCode +
-                          ArvenaSay(" written.", " geschrieben."),
+                      ArvenaSay(PH_WORKSHOP_CODE_WRITTEN, {s_szWorkshopCode}),
                       title.c_str(), MB_TYPE_OK);
 }
 
@@ -268,7 +258,7 @@ void ExportFreezeFrame(void)
     const char *szName = "freeze-frame";
     char szPath[300] = {0};
     ArvenaLog(std::string("show file ") + szName);
-    const std::string title = ArvenaSay("EXPORT FREEZE FRAME", "FREEZE FRAME EXPORTIEREN");
+    const std::string title = ArvenaSay(PH_TITLE_EXPORT_FREEZE_FRAME);
     const int iLength = FileDialog(1, title.c_str(), "*.TXT", "FREEZE.TXT", szPath, sizeof szPath);
     if (iLength <= 0 || szPath[0] == '\0') {
         ArvenaLog(std::string("back file ") + szName);
@@ -299,7 +289,7 @@ void ExportFreezeFrame(void)
         ArvenaMessage(szName, M_EXPORT_FAILED, T_EXPORT_FREEZE, MB_TYPE_OK);
         return;
     }
-    ArvenaMessageText(szName, ArvenaSay("Freeze frame written to ", "Freeze Frame geschrieben nach ") + szPath,
+    ArvenaMessageText(szName, ArvenaSay(PH_FREEZE_FRAME_WRITTEN, {szPath}),
                       title.c_str(), MB_TYPE_OK);
 }
 

@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr int LANGUAGE_GERMAN = 3;
-
 // A live page whose show call has not been answered for this long means the
 // shell is gone: the page is left.
 constexpr double LIVE_LOST_SECONDS = 5.0;
@@ -67,9 +65,9 @@ int ArvenaLanguage(void)
     return GetLanguage();
 }
 
-std::string ArvenaSay(const char *szEnglish, const char *szGerman)
+std::string ArvenaSay(ArvenaPhrase ePhrase, const std::vector<std::string> &args)
 {
-    return GetLanguage() == LANGUAGE_GERMAN ? szGerman : szEnglish;
+    return ArvenaPhraseText(GetLanguage(), ePhrase, args);
 }
 
 void ArvenaSleepMs(int iMilliseconds)
@@ -135,9 +133,8 @@ void ArvenaClearTroubleCodes(const char *szName, ArvenaSystem eSystem)
     if (ArvenaMessage(name.c_str(), M_CLEAR_ASK, T_CLEAR_CODES, MB_TYPE_YESNO) != MB_ANSWER_YES)
         return;
     ArvenaMessageText(name.c_str(),
-                      ArvenaSay("Clearing trouble codes, please wait...",
-                                "Fehlerspeicher wird gel\xF6scht, bitte warten..."),
-                      ArvenaSay("CLEAR TROUBLE CODES", "FEHLERSPEICHER L\xD6SCHEN").c_str(), MB_TYPE_NO_BUTTON);
+                      ArvenaSay(PH_CLEARING_CODES),
+                      ArvenaSay(PH_TITLE_CLEAR_CODES).c_str(), MB_TYPE_NO_BUTTON);
     ArvenaSleepMs(1200);
     VehicleClearTroubleCodes(eSystem);
     ArvenaMessage(name.c_str(), VehicleTroubleCodes(eSystem).empty() ? M_CLEARED : M_NOT_CLEARED, T_CLEAR_CODES, MB_TYPE_OK);

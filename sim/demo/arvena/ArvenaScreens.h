@@ -20,15 +20,15 @@
 #include <string>
 #include <vector>
 
+#include "ArvenaPhrases.h"
 #include "ArvenaVehicle.h"
 
 void ArvenaLog(const std::string &line);
 // The language the shell handed over (0 English, 3 German, ...).
 int ArvenaLanguage(void);
-// The few texts that the program composes itself (with numbers or entered
-// values) exist in English and German; German is given in its encoding,
-// ISO 8859-1.  Other languages get the English text.
-std::string ArvenaSay(const char *szEnglish, const char *szGerman);
+// A text that the program composes itself (with numbers or entered values),
+// in the language of the shell and its encoding (ArvenaPhrases.h).
+std::string ArvenaSay(ArvenaPhrase ePhrase, const std::vector<std::string> &args = {});
 // Sleeps without spinning.
 void ArvenaSleepMs(int iMilliseconds);
 

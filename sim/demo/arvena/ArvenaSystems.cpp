@@ -30,9 +30,8 @@ void ProgramRemoteKey(void)
         return;
     }
     ArvenaMessageText(szName,
-                      ArvenaSay("Press any button of the new remote key now...",
-                                "Jetzt eine Taste des neuen Funkschl\xFCssels dr\xFC" "cken..."),
-                      ArvenaSay("PROGRAM REMOTE KEY", "FUNKSCHL\xDCSSEL ANLERNEN").c_str(), MB_TYPE_NO_BUTTON);
+                      ArvenaSay(PH_PRESS_REMOTE_KEY),
+                      ArvenaSay(PH_TITLE_REMOTE_KEY).c_str(), MB_TYPE_NO_BUTTON);
     ArvenaSleepMs(1000);
     ArvenaMessage(szName, M_KEY_DONE, T_REMOTE_KEY, MB_TYPE_OK);
 }
@@ -42,9 +41,9 @@ void SpeedometerCalibration(void)
     const char *szName = "speedo-calibration";
     int bOK = 0;
     ArvenaLog(std::string("show input ") + szName);
-    const std::string title = ArvenaSay("SPEEDOMETER CALIBRATION", "TACHO KALIBRIEREN");
+    const std::string title = ArvenaSay(PH_TITLE_SPEEDOMETER);
     const double dValue =
-        InputNumericFunction(ArvenaSay("Tyre rolling circumference (mm):", "Abrollumfang des Reifens (mm):").c_str(),
+        InputNumericFunction(ArvenaSay(PH_TYRE_PROMPT).c_str(),
                              title.c_str(), 1985.0, 0, &bOK);
     if (!bOK) {
         ArvenaLog(std::string("back input ") + szName);
@@ -59,8 +58,7 @@ void SpeedometerCalibration(void)
     }
     VehicleSetTyreCircumference(iMillimetres);
     ArvenaMessageText(szName,
-                      ArvenaSay("Tyre circumference set to ", "Abrollumfang auf ") + std::to_string(iMillimetres) +
-                          ArvenaSay(" mm.", " mm eingestellt."),
+                      ArvenaSay(PH_TYRE_SET, {std::to_string(iMillimetres)}),
                       title.c_str(), MB_TYPE_OK);
 }
 
