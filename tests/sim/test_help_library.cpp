@@ -4,7 +4,6 @@
 // language's encoding as its author wrote it, and the real help window shows
 // the start-screen help with every word whole.
 #include <gtest/gtest.h>
-#include <iconv.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +18,7 @@
 
 #include "info/Help.h"
 #include "resources/Language.h"
+#include "tests/sim/test_world_support.h"
 #include "tests/support/headless_fixture.h"
 #include "tests/support/help_window_probe.h"
 #include "tests/support/textlib_run.h"
@@ -28,6 +28,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using worldtest::LanguageOfCode;
 
 const std::string kHelpSources = std::string(TEST_SOURCE_DIR) + "/resources/help";
 
@@ -35,14 +36,6 @@ const std::string kHelpSources = std::string(TEST_SOURCE_DIR) + "/resources/help
 // and version list (96, 97), the picture page (11), the diagnostic screens
 // served by the shell's library (1, 3) and the recording dialogs (21 to 25).
 const std::set<int> kCallerTopics = {1, 3, 11, 21, 22, 23, 24, 25, 96, 97, 98};
-
-int LanguageOfCode(const std::string &code)
-{
-    for (int i = 0; i < LANGUAGE_COUNT; ++i)
-        if (code == GetLanguageCode(i))
-            return i;
-    return -1;
-}
 
 // The language codes of the help sources present ("EN", "DE" ...).
 std::vector<std::string> HelpLanguages()
@@ -55,26 +48,6 @@ std::vector<std::string> HelpLanguages()
     }
     std::sort(codes.begin(), codes.end());
     return codes;
-}
-
-// bytes in the encoding charset converted to UTF-8; false when they do not
-// convert completely.
-bool ToUtf8(const std::string &bytes, const char *charset, std::string &out)
-{
-    iconv_t cd = iconv_open("UTF-8", charset);
-    if (cd == reinterpret_cast<iconv_t>(-1))
-        return false;
-    std::string in = bytes;
-    out.assign(in.size() * 4 + 16, '\0');
-    char *src = in.data();
-    char *dst = out.data();
-    size_t left = in.size(), room = out.size();
-    const size_t r = iconv(cd, &src, &left, &dst, &room);
-    iconv_close(cd);
-    if (r == static_cast<size_t>(-1) || left != 0)
-        return false;
-    out.resize(out.size() - room);
-    return true;
 }
 
 // Words separated by single blanks: a text and its laid-out rows compare
@@ -168,7 +141,7 @@ TEST_F(HelpLibrary, EveryTopicIsServedInEveryLanguage)
                 continue;
             served.insert(topic);
             std::string utf8;
-            ASSERT_TRUE(ToUtf8(text, GetLanguageCharset(iLanguage), utf8))
+            ASSERT_TRUE(worldtest::Convert(text, GetLanguageCharset(iLanguage), "UTF-8", &utf8))
                 << "topic " << topic << " does not decode from " << GetLanguageCharset(iLanguage);
             auto match = std::find_if(source.begin(), source.end(), [&](const auto &e) { return e.second == utf8; });
             ASSERT_NE(match, source.end()) << "topic " << topic << " gives a text that is not in the source: " << utf8;
@@ -276,7 +249,7 @@ TEST_F(HelpLibrary, HelpWindowShowsTheStartScreenHelpWithWholeWords)
                         c = ' ';
             EXPECT_EQ(row.find(ShowText[ST_NO_HELP_TEXT][iLanguage]), std::string::npos);
             std::string utf8;
-            ASSERT_TRUE(ToUtf8(row, GetLanguageCharset(iLanguage), utf8)) << "a row that is no text: " << row;
+            ASSERT_TRUE(worldtest::Convert(row, GetLanguageCharset(iLanguage), "UTF-8", &utf8)) << "a row that is no text: " << row;
             row = utf8;
         }
         ExpectWholeWordsInOrder(m_sources[code].at(0x00000062), rows);
