@@ -16,6 +16,7 @@ PACKAGES=(
   libsdl2-dev libfreetype-dev libfribidi-dev libpng-dev libsodium-dev
   libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
   xfonts-base xfonts-efont-unicode fonts-kacst fonts-dejavu-core
+  xvfb xdotool x11-apps x11-utils
   ca-certificates
 )
 # Callers may ask for more (tools/fuzz.sh: clang and its fuzzer runtime).
