@@ -299,8 +299,20 @@ TEST_F(DesktopWorld, ShellOpensInARealWindowShowsTheMainWindowAndQuitsOnAClick)
     options.unset = {"CORTALIX_ROOT",     "CORTALIX_SCREEN", "CORTALIX_CONTROL_SOCKET", "CORTALIX_SCALE",
                      "CORTALIX_LANGUAGE", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
     // No sound card; SDL's software renderer (the GL ones load libraries
-    // whose allocations the leak checker cannot attribute).
-    options.set = {{"DISPLAY", m_display}, {"SDL_AUDIODRIVER", "dummy"}, {"SDL_RENDER_DRIVER", "software"}};
+    // whose allocations the leak checker cannot attribute); no session bus of
+    // whoever runs the test (SDL asks it for input methods).
+    options.set = {{"DISPLAY", m_display},
+                   {"SDL_AUDIODRIVER", "dummy"},
+                   {"SDL_RENDER_DRIVER", "software"},
+                   {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (m_scratch.path / "no-bus").string()}};
+    // In the sanitizer build the X libraries that SDL loads keep a few
+    // blocks to the end, where the leak checker sees them without a stack to
+    // tell them from ours; memory errors are still caught.  Leaks of the
+    // shell's own code are checked by the headless and desktop screen tests.
+#ifdef __SANITIZE_ADDRESS__
+    const char *asan = std::getenv("ASAN_OPTIONS");
+    options.set.push_back({"ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") + ":detect_leaks=0"});
+#endif
     options.bNullInput = true;
     m_launcher = Spawn({WORLD_LAUNCHER_PROG, "--world", m_world.string()}, out, options);
     ASSERT_GT(m_launcher, 0);
