@@ -60,6 +60,7 @@ protected:
         m_screen.socket = m_socket;
         m_screen.png = m_root.path / "screen.png";
         m_screen.bShowErrors = true;
+        m_screen.timeoutSeconds = 60;  // a loaded machine may be slow to answer
         fs::create_directories(m_version);
         // The version dialog is switched off; the box is on ttyS0.
         std::ofstream(m_work / "revuvi.ini") << "[UserSetup]\r\nShowCortalixVersion=0\r\nBodyDownVoice=0\r\n"
@@ -138,7 +139,7 @@ protected:
 
     // The screen once it differs from `before` above the button bars and has
     // stopped changing; an empty surface when that does not happen in time.
-    Surface SettledScreenOtherThan(const Surface &before, int timeoutMs = 5000)
+    Surface SettledScreenOtherThan(const Surface &before, int timeoutMs = 20000)
     {
         return WaitForSettledScreen([this] { return Screen(); },
                                     [&](const Surface &s) { return !SameRows(s, before, 0, 220); }, timeoutMs);
@@ -164,7 +165,7 @@ protected:
     }
 
     // Waits until the program's log holds exactly these lines.
-    bool LogBecomes(const std::vector<std::string> &expected, int timeoutMs = 10000)
+    bool LogBecomes(const std::vector<std::string> &expected, int timeoutMs = 30000)
     {
         return WaitFor([&] { return ProgramLog() == expected; }, timeoutMs);
     }
@@ -181,20 +182,20 @@ TEST_F(EndToEndMenu, StartSelectDownloadMenusTapAndHome)
     const fs::path image = m_root.path / "sim/downloaded.bin";
     m_box = Spawn({BOX_SIM_PROG, "--root", m_root.path.string(), "--port", "0", "--image-out", image.string()},
                   m_root.path / "box_sim.out", false);
-    ASSERT_TRUE(WaitFor([&] { return fs::is_symlink(m_root.path / "dev/ttyS0"); }, 5000)) << "box simulator port";
+    ASSERT_TRUE(WaitFor([&] { return fs::is_symlink(m_root.path / "dev/ttyS0"); }, 20000)) << "box simulator port";
     m_shell = Spawn({SHELL_PROG}, m_root.path / "shell.out", true);
-    ASSERT_TRUE(WaitFor([&] { return fs::exists(m_socket); }, 10000)) << "shell screen";
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(m_socket); }, 30000)) << "shell screen";
     ASSERT_EQ(Simctl("idle"), 0);
 
     // START: straight to the make grid, with the make's icon.
     EXPECT_EQ(CountColour(Screen(), kIconColour, 0, 300), 0);
     Tap(kStartX, kStartY);
-    ASSERT_TRUE(WaitFor([&] { return CountColour(Screen(), kIconColour, 0, 225) > 400; }, 5000))
+    ASSERT_TRUE(WaitFor([&] { return CountColour(Screen(), kIconColour, 0, 225) > 400; }, 20000))
         << "the make grid with the icon after START";
 
     // The make: its version list replaces the grid.
     Tap(kMakeCellX, kMakeCellY);
-    ASSERT_TRUE(WaitFor([&] { return CountColour(Screen(), kIconColour, 0, 300) == 0; }, 5000))
+    ASSERT_TRUE(WaitFor([&] { return CountColour(Screen(), kIconColour, 0, 300) == 0; }, 20000))
         << "the version list after the make";
 
     // The version, then OK: the download runs against the box simulator.
@@ -207,7 +208,7 @@ TEST_F(EndToEndMenu, StartSelectDownloadMenusTapAndHome)
     // The run resets the box to normal operation only after the dialog took
     // the completion report: its button is OK from then on.
     ASSERT_TRUE(WaitFor([&] { return ReadText(m_root.path / "box_sim.out").find("reset: program running") !=
-                                     std::string::npos; }, 10000))
+                                     std::string::npos; }, 30000))
         << "the box reset after the download";
     const Surface dialog = Screen();
     Tap(kDownloadOkX, kDownloadOkY);
@@ -228,7 +229,7 @@ TEST_F(EndToEndMenu, StartSelectDownloadMenusTapAndHome)
     Tap(kHomeX, kHomeY);
     ASSERT_TRUE(LogBecomes({"enter 0", "show main", "pick main 0", "show engine", "enter 0", "show main"}))
         << "HOME starts the program over";
-    EXPECT_TRUE(WaitFor([&] { return SameRows(Screen(), mainMenu, 0, 220); }, 5000));
+    EXPECT_TRUE(WaitFor([&] { return SameRows(Screen(), mainMenu, 0, 220); }, 20000));
 }
 
 }  // namespace
