@@ -184,10 +184,7 @@ protected:
     void TearDown() override
     {
         if (HasFailure()) {
-            std::cerr << "---- world launcher\n" << ReadText(m_scratch.path / "launcher.out");
-            std::error_code ec;
-            for (const auto &log : fs::directory_iterator(m_world / "sim/log", ec))
-                std::cerr << "---- " << log.path().filename().string() << "\n" << ReadText(log.path());
+            std::cerr << WorldReport(m_scratch.path / "launcher.out", m_world);
         }
         if (m_launcher > 0) {
             kill(m_launcher, SIGTERM);

@@ -182,10 +182,7 @@ protected:
     void TearDown() override
     {
         if (HasFailure()) {
-            std::cerr << "---- world launcher\n" << ReadText(m_scratch.path / "launcher.out");
-            std::error_code ec;
-            for (const auto &log : fs::directory_iterator(m_world / "sim/log", ec))
-                std::cerr << "---- " << log.path().filename().string() << "\n" << ReadText(log.path());
+            std::cerr << WorldReport(m_scratch.path / "launcher.out", m_world);
             std::cerr << "---- DIAG_LOG.TXT\n" << ReadText(m_version / "DIAG_LOG.TXT");
             if (m_launcher > 0 && Simctl("png " + (m_artifacts / "world_failure.png").string()) == 0)
                 std::cerr << "---- screen at the failure: " << (m_artifacts / "world_failure.png").string() << "\n";

@@ -21,6 +21,15 @@ std::string ReadText(const fs::path &path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+std::string WorldReport(const fs::path &launcherOut, const fs::path &root)
+{
+    std::string report = "---- world launcher\n" + ReadText(launcherOut);
+    std::error_code ec;
+    for (const auto &log : fs::directory_iterator(root / "sim/log", ec))
+        report += "---- " + log.path().filename().string() + "\n" + ReadText(log.path());
+    return report;
+}
+
 bool HasRootInEnvironment(pid_t pid, const std::string &root)
 {
     const std::string env = ReadText("/proc/" + std::to_string(pid) + "/environ");

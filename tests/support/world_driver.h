@@ -21,6 +21,10 @@ namespace fs = std::filesystem;
 // The whole file; empty when it cannot be read.
 std::string ReadText(const fs::path &path);
 
+// For a failed test: what the launcher printed (launcherOut) and every log
+// of the world, each under its name.
+std::string WorldReport(const fs::path &launcherOut, const fs::path &root);
+
 // The process's environment holds CORTALIX_ROOT=<root>.
 bool HasRootInEnvironment(pid_t pid, const std::string &root);
 
