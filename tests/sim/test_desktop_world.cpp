@@ -26,7 +26,6 @@
 #include <map>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/internal.h"
@@ -62,17 +61,6 @@ std::string FindProgram(const std::string &name)
             return candidate.string();
     }
     return "";
-}
-
-bool WaitFor(const std::function<bool()> &done, int timeoutMs)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (std::chrono::steady_clock::now() < end) {
-        if (done())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return done();
 }
 
 // Runs a program with DISPLAY set and returns its standard output; the
