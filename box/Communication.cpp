@@ -18,6 +18,7 @@
 
 #include "platform/device.h"
 #include "resources/PrivateProFile.h"
+#include "resources/ShellProfile.h"
 
 int iErrorCode = 0;
 int iErrorTimes = 0;
@@ -189,7 +190,7 @@ int CommunicationPortFromProfile(const char *pProfileName)
 {
     char szPort[100];
     std::memset(szPort, 0, sizeof szPort);
-    GetPrivateProFileString("Communication", "Port", "ttyS1", szPort, 99, pProfileName);
+    GetPrivateProFileString(SHELL_SECTION_COMMUNICATION, SHELL_KEY_PORT, "ttyS1", szPort, 99, pProfileName);
     szPort[99] = '\0';
     for (char *p = szPort; *p != '\0'; ++p)
         *p = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));

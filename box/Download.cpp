@@ -13,7 +13,8 @@
 #include "resources/Language.h"
 #include "shell/MultiProcess.h"
 #include "shell/WindowHandles.h"
-#include "shell/main.h"
+#include "resources/ShellProfile.h"
+#include "widgets/SharedFonts.h"
 #include "widgets/ListCtrl.h"
 
 int g_iDownloadReadySeconds = DL_READY_SECONDS;

@@ -53,3 +53,8 @@ int DownloadAtCommunicationProcess(void);
 // Sends one progress report and waits for the answer: 1 when the show process
 // answered DL_EXIT, else 0.
 int DownloadCommunication(int iStep, int iValue);
+
+// Hands the process family the box link's part of its work
+// (SetBoxOperations): the box reset of HomeKey and the download run of the
+// communication process.  The shell's entry calls it at start-up.
+void BoxAttachToProcessFamily(void);

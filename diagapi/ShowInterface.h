@@ -58,7 +58,7 @@ extern char g_BoxInformation[44];
 // add calls append items, and a show call sends it and waits for the user.
 // Nothing else may be sent in between: every answer overwrites the request
 // in the show channel, so each screen starts with a call that begins a new
-// request.  Byte layouts: diagapi/DisplayLayout.h.
+// request.  Byte layouts: shell/DisplayLayout.h.
 //
 // Common results: -1 when the program has not entered, when the request in
 // the channel is not one that the call continues (an add or show call

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "diagapi/DisplayLayout.h"
+#include "shell/DisplayLayout.h"
 #include "diagapi/ShowInterface.h"
 #include "diagapi/ShowInterfacePacket.h"
 #include "shell/CommunicationPacketFormat.h"

@@ -5,7 +5,7 @@
 #include <cstdarg>
 #include <cstring>
 
-#include "diagapi/DisplayLayout.h"
+#include "shell/DisplayLayout.h"
 #include "diagapi/ShowInterface.h"
 #include "diagapi/ShowInterfacePacket.h"
 #include "shell/CommunicationPacketFormat.h"

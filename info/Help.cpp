@@ -8,7 +8,7 @@
 
 #include "resources/Language.h"
 #include "resources/SearchID.h"
-#include "shell/main.h"
+#include "widgets/SharedFonts.h"
 #include "widgets/FormatText.h"
 #include "widgets/ListCtrlFormat.h"
 

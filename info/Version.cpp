@@ -8,7 +8,8 @@
 #include "box/Communication.h"
 #include "resources/Language.h"
 #include "resources/PrivateProFile.h"
-#include "shell/main.h"
+#include "resources/ShellProfile.h"
+#include "widgets/SharedFonts.h"
 #include "widgets/ListCtrl.h"
 #include "widgets/ListCtrlFormat.h"
 

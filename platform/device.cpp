@@ -1,6 +1,8 @@
 // Device library of the handheld as the PC simulator world provides it:
-// the device root, the world's settings, beeps, the system language and the
-// flash.
+// the device root, the world's settings, the system language, the character
+// set of texts and the flash.  Nothing here draws or sounds: the beeper is
+// the screen's (beep.cpp), so diagnostic programs can link this library
+// without the window system.
 #include "platform/device.h"
 
 #include <fcntl.h>
@@ -14,12 +16,8 @@
 #include <fstream>
 #include <ios>
 
-#include "platform/internal.h"
 
 namespace {
-
-// Beeps sounded since the process started (also those no backend played).
-int s_iBeepCount = 0;
 
 // Only the first 64 KiB of the settings file are read, and lines longer than
 // 4 KiB are skipped: the simulator writes nothing of that size.
@@ -167,25 +165,29 @@ std::string DeviceSetting(const char *key, const char *def)
     return fallback;
 }
 
-int device_beep_count(void)
-{
-    return s_iBeepCount;
-}
+namespace {
 
-void Tone(int frequency, int duration)
+std::string s_szDeviceCharset = "ISO-8859-1";
+unsigned s_uDeviceCharsetGeneration = 0;
+
+}  // namespace
+
+void SetDeviceCharset(const char *iconvName)
 {
-    ++s_iBeepCount;
-    // Only an open screen plays it; a beep never opens the screen.
-    if (!screen_is_open())
+    if (iconvName == nullptr || iconvName[0] == '\0' || s_szDeviceCharset == iconvName)
         return;
-    ScreenBackend *backend = screen_backend();
-    if (backend != nullptr && backend->beep != nullptr && frequency > 0 && duration > 0)
-        backend->beep(frequency, duration);
+    s_szDeviceCharset = iconvName;
+    ++s_uDeviceCharsetGeneration;
 }
 
-void Ping(void)
+const char *GetDeviceCharset(void)
 {
-    Tone(2000, 40);
+    return s_szDeviceCharset.c_str();
+}
+
+unsigned GetDeviceCharsetGeneration(void)
+{
+    return s_uDeviceCharsetGeneration;
 }
 
 int getLanguage(int)

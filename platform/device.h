@@ -1,19 +1,23 @@
 // Device library of the handheld, and the device root under which every
-// absolute device path is found.
+// absolute device path is found.  It holds nothing of the window system: the
+// diagnostic programs link it without the screen.  The beeper and the width
+// of drawn Arabic texts belong to the screen (platform/gui.h).
 #pragma once
 
 #include <cstddef>
 #include <string>
 
-// Beeps.  Tone is always called with 1000 and 100 by the shell (Hz, ms).
-void Tone(int frequency, int duration);
-void Ping(void);
-
 // The device's system-language value 0 to 16 (argument unused, pass 0).
 int getLanguage(int unused);
 
-// Width in pixels of an ISO 8859-6 text exactly as the drawing layer draws it.
-int getArabStringLen(const char *text);
+// The character set of the texts the program shows and prints (an iconv
+// name, "ISO-8859-1" at start).  The language module sets it with the
+// language; the drawing layer converts its texts from it.  A null or empty
+// name is ignored.  The generation counts the changes, so that a user of the
+// charset sees a change without being told.
+void SetDeviceCharset(const char *iconvName);
+const char *GetDeviceCharset(void);
+unsigned GetDeviceCharsetGeneration(void);
 
 // Reads the device flash; bytes beyond the flash image read as 0xFF.
 // Returns the number of bytes read (len) or -1 when buf is null or len < 0.

@@ -238,8 +238,19 @@ PLOGFONT GetCurFont(HDC hdc);
 // Charset of texts, as an iconv name ("ASCII", "GB2312", "EUC-JP", "BIG5",
 // "ISO-8859-1" ... "ISO-8859-6").  Double-byte charsets: a byte of 0x80 or
 // above begins a two-byte character.  Returns 0, or -1 for an unknown name.
+// The charset is the device's (SetDeviceCharset, which the language module
+// calls): drawing follows whichever of the two set it last.
 int SetTextCharset(const char *iconvName);
 const char *GetTextCharset(void);
+
+// Width in pixels of an ISO 8859-6 text exactly as the drawing layer draws it.
+int getArabStringLen(const char *text);
+
+// ---------------------------------------------------------------- beeper
+// Beeps, played by the open screen.  Tone is always called with 1000 and 100
+// by the shell (Hz, ms).
+void Tone(int frequency, int duration);
+void Ping(void);
 
 // Draws len bytes (-1: up to the terminating zero) with its top-left corner at x, y.
 // Returns the width drawn in pixels.

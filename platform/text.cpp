@@ -59,8 +59,10 @@ struct Charset {
 };
 
 std::vector<std::unique_ptr<Charset>> s_vecCharsets;  // opened so far, kept open
+// The current charset is the device's (GetDeviceCharset): it is opened again
+// whenever the device's charset changed since it was last looked at.
 Charset *s_pCurCharset = nullptr;
-std::string s_szCharsetName = "ISO-8859-1";  // as last given to SetTextCharset
+unsigned s_uCurGeneration = 0;
 
 // One glyph placed on a line.
 struct Placed {
@@ -127,8 +129,16 @@ Charset *charset_open(const char *name)
 
 Charset *charset_current()
 {
-    if (!s_pCurCharset)
-        s_pCurCharset = charset_open("ISO-8859-1");
+    unsigned generation = GetDeviceCharsetGeneration();
+    if (!s_pCurCharset || generation != s_uCurGeneration) {
+        // A charset iconv does not know keeps the last one that worked.
+        Charset *cs = charset_open(GetDeviceCharset());
+        if (cs)
+            s_pCurCharset = cs;
+        else if (!s_pCurCharset)
+            s_pCurCharset = charset_open("ISO-8859-1");
+        s_uCurGeneration = generation;
+    }
     return s_pCurCharset;
 }
 
@@ -457,12 +467,11 @@ int SetTextCharset(const char *iconvName)
     Charset *cs = charset_open(iconvName);
     if (!cs)
         return -1;
-    s_pCurCharset = cs;
-    s_szCharsetName = iconvName;
+    SetDeviceCharset(iconvName);
     return 0;
 }
 
-const char *GetTextCharset(void) { return s_szCharsetName.c_str(); }
+const char *GetTextCharset(void) { return GetDeviceCharset(); }
 
 int TextOutLen(HDC hdc, int x, int y, const char *spText, int len)
 {

@@ -13,7 +13,8 @@
 // still 1 and the whole queue is discarded: nothing is sent again.
 //
 // Print process: PrinterOK and AddPrintData (PrintRequest.cpp) are its part
-// of the request handling of the process family (shell/MultiProcess.h).
+// of the request handling of the process family (shell/MultiProcess.h), which
+// gets them through PrintAttachToProcessFamily.
 #pragma once
 
 struct PRINTER;
@@ -60,3 +61,8 @@ int PrinterOK(PRINTER *pPrinter, const char *szText);
 // Acknowledges the request standing in the print channel to the show process
 // (SIGUSR2).  Runs inside the print process's SIGUSR2 handler.
 void AddPrintData(unsigned char *pPrintChannel);
+
+// Hands the process family the print queue's and the printer's part of
+// printing (SetPrintOperations): the report flag, the acknowledgement and
+// the print process's printer.  The shell's entry calls it at start-up.
+void PrintAttachToProcessFamily(void);

@@ -7,6 +7,7 @@
 
 #include "print/PrintInterface.h"
 #include "print/PrintQueue.h"
+#include "print/soft-print.h"
 #include "shell/MultiProcess.h"
 
 int bIsPrinting = 0;
@@ -52,4 +53,50 @@ void AddPrintData(unsigned char *)
     // Only kill() here: this runs inside a signal handler.
     if (iShowProcessID > 0)
         kill(iShowProcessID, SIGUSR2);
+}
+
+// ---------------------------------------------------------------- the print process's printer
+// The printer the print process holds open between lines.
+static PRINTER *s_pPrinter = nullptr;
+
+static int IsPrintingOperation(void)
+{
+    return bIsPrinting;
+}
+
+static int OpenPrinterOperation(void)
+{
+    s_pPrinter = open_printer(nullptr);
+    return s_pPrinter != nullptr ? 1 : 0;
+}
+
+// A ready printer is opened afresh for every line, so that a printer that
+// was switched off and on again in between is found.
+static int PrintLineOperation(const char *szText)
+{
+    if (s_pPrinter == nullptr)
+        return -1;
+    if (PrinterOK(s_pPrinter, szText) != 0)
+        return 1;
+    close_printer(s_pPrinter);
+    s_pPrinter = open_printer(nullptr);
+    if (s_pPrinter == nullptr)
+        return 1;
+    pprintf(s_pPrinter, "%s\n", szText);
+    return 0;
+}
+
+static void ClosePrinterOperation(void)
+{
+    if (s_pPrinter != nullptr)
+        close_printer(s_pPrinter);
+    s_pPrinter = nullptr;
+}
+
+void PrintAttachToProcessFamily(void)
+{
+    static const PrintOperations s_operations = {
+        IsPrintingOperation, AddPrintData, OpenPrinterOperation, PrintLineOperation, ClosePrinterOperation,
+    };
+    SetPrintOperations(&s_operations);
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/device.h"
+#include "platform/gui.h"
 #include "print/ArabicFonts.h"
 #include "resources/Language.h"
 

@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "platform/device.h"
-#include "platform/gui.h"
 
 // Current language number; -1 until the first GetLanguage or SetLanguage.
 static int s_iLanguage = -1;
@@ -75,7 +74,7 @@ void SetLanguage(int iLanguage)
         return;
     s_iLanguage = iLanguage;
     if (ValidLanguage(iLanguage))
-        SetTextCharset(GetLanguageCharset(iLanguage));
+        SetDeviceCharset(GetLanguageCharset(iLanguage));
 }
 
 int GetLanguage(void)

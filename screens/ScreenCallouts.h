@@ -1,8 +1,7 @@
 // Operations of modules not built yet that the diagnostic screens call: the
 // PC-link mirror, data-stream recording and the custom report lines.  Their
 // stand-ins live in ScreenCalloutStubs.cpp until those modules exist; then
-// this header includes theirs and the stubs go.  The chosen vehicle's make
-// and version are the vehicle selection's (declared here for the screens).
+// this header includes theirs and the stubs go.
 #pragma once
 
 #include "widgets/ListCtrl.h"
@@ -22,7 +21,3 @@ int StopStream(void);
 
 // Custom report lines: queues them for the print process.
 void PrintCustomData(void);
-
-// The chosen vehicle make's directory name and software version.
-extern char g_szVehiclesSystem[32];
-extern float g_fVehiclesVersion;

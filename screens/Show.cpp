@@ -7,14 +7,14 @@
 #include <cstring>
 #include <vector>
 
-#include "diagapi/DisplayLayout.h"
+#include "shell/DisplayLayout.h"
 #include "platform/device.h"
 #include "resources/Language.h"
 #include "screens/ScreenCallouts.h"
 #include "screens/ShowMenu.h"
 #include "shell/CommunicationPacketFormat.h"
 #include "shell/MultiProcess.h"
-#include "shell/main.h"
+#include "widgets/SharedFonts.h"
 
 const RECT SHOW_RC_WHOLE = {0, 0, 239, 299};
 const RECT SHOW_RC_BODY = {0, 0, 239, 220};
@@ -22,6 +22,9 @@ const RECT SHOW_RC_BUTTON1 = {0, 223, 239, 261};
 const RECT SHOW_RC_BUTTON2 = {0, 261, 239, 299};
 const RECT SHOW_RC_MESSAGE_BODY = {0, 0, 239, 239};
 const RECT SHOW_RC_MESSAGE_BUTTON = {0, 242, 239, 299};
+
+char g_szVehiclesSystem[32] = "";
+float g_fVehiclesVersion = 0.0f;
 
 unsigned char *pShareAddress = nullptr;
 int iShareLength = 0;

@@ -29,6 +29,12 @@ extern const RECT SHOW_RC_MESSAGE_BUTTON; // 0, 242, 239, 299: message box butto
 // The diagnostic program's packet being shown (header included) and its
 // size in bytes (its length field).  A few zero bytes follow the copy, so
 // that the end of the payload reads as an empty text.
+// The chosen vehicle make's directory name and the number of the version
+// last tapped; the vehicle selection sets them, the show window reports them
+// to the PC link when it opens.
+extern char g_szVehiclesSystem[32];
+extern float g_fVehiclesVersion;
+
 extern unsigned char *pShareAddress;
 extern int iShareLength;
 extern unsigned char *pShowData;  // pShareAddress + 4: the payload

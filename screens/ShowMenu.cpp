@@ -5,13 +5,13 @@
 #include <cstring>
 #include <vector>
 
-#include "diagapi/DisplayLayout.h"
+#include "shell/DisplayLayout.h"
 #include "resources/Language.h"
 #include "screens/ScreenCallouts.h"
 #include "screens/Show.h"
 #include "screens/Toolbar.h"
 #include "shell/CommunicationPacketFormat.h"
-#include "shell/main.h"
+#include "widgets/SharedFonts.h"
 #include "widgets/ListCtrlFormat.h"
 
 static const char MENU_TITLE_NOT_FOUND[] = "ID %x %x %x %x not found!!";

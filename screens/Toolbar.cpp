@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "diagapi/DisplayLayout.h"
+#include "shell/DisplayLayout.h"
 #include "info/Help.h"
 #include "resources/Language.h"
 #include "screens/ScreenCallouts.h"
@@ -13,7 +13,7 @@
 #include "screens/Show.h"
 #include "shell/CommunicationPacketFormat.h"
 #include "shell/MultiProcess.h"
-#include "shell/main.h"
+#include "widgets/SharedFonts.h"
 
 // The screen kind: the code of the packet that built the body.
 static int ScreenKind(void)

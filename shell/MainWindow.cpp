@@ -19,10 +19,6 @@
 // which stay private to this file.
 void CreateSelectCarWnd(HWND hHosting);
 
-PLOGFONT pFontMenuTitle = nullptr;
-PLOGFONT pFontMenuText = nullptr;
-PLOGFONT pFontButtonText = nullptr;
-PLOGFONT pFontCoordinateText = nullptr;
 
 static ListCtrl *plistStartButton = nullptr;
 static ListCtrl *plistMainToolbar = nullptr;

@@ -28,7 +28,6 @@
 #include "platform/device.h"
 #include "platform/gui.h"
 #include "resources/Language.h"
-#include "shell/Callouts.h"
 #include "shell/WindowHandles.h"
 
 pid_t iShowProcessID = 0;
@@ -60,9 +59,22 @@ static volatile sig_atomic_t s_bStartingProcessEnded = 0;
 
 // Print process: waiting for the show process's answer to a message request.
 static volatile sig_atomic_t s_bPrintAwaitsMessageAnswer = 0;
-static PRINTER *s_pPrinter = nullptr;
+
+// The feature modules' operations (SetBoxOperations, SetPrintOperations).
+static BoxOperations s_boxOperations = {};
+static PrintOperations s_printOperations = {};
 
 static const char DIAGNOSTIC_PROGRAM_NAME[] = "DIAG.EXE";
+
+void SetBoxOperations(const BoxOperations *pOperations)
+{
+    s_boxOperations = pOperations != nullptr ? *pOperations : BoxOperations{};
+}
+
+void SetPrintOperations(const PrintOperations *pOperations)
+{
+    s_printOperations = pOperations != nullptr ? *pOperations : PrintOperations{};
+}
 
 // ---------------------------------------------------------------- helpers
 // Creates or opens a channel.  A segment under the key that is smaller than
@@ -229,7 +241,7 @@ void OnDiagnoseToShowProcessSignal(int)
         unsigned char ucCode = channel[PACKET_CODE];
         bool bForward = IsScreenRequest(ucCode);
         if (IsDataStreamRequest(ucCode)) {
-            if (bIsPrinting) {
+            if (s_printOperations.pfnIsPrinting != nullptr && s_printOperations.pfnIsPrinting() != 0) {
                 // A screen is being printed: the page is answered "no action"
                 // and not shown, so that the program goes on polling.
                 const unsigned char ucNone = 0;
@@ -283,7 +295,8 @@ void OnAnswerPrintProcessSignal(int)
     // While the print process waits for the answer to its own message request
     // the signal is that answer: acknowledging it would only bounce it back.
     if (s_bPrintAwaitsMessageAnswer == 0) {
-        AddPrintData(pPrintShareAddress);
+        if (s_printOperations.pfnAddPrintData != nullptr)
+            s_printOperations.pfnAddPrintData(pPrintShareAddress);
         if (iShowProcessID > 0)
             kill(iShowProcessID, SIGUSR2);
     }
@@ -549,7 +562,8 @@ pid_t HomeKey(void)
 {
     KillDiagnosticProgram();
     usleep(200);
-    ResetBox(0);
+    if (s_boxOperations.pfnResetBox != nullptr)
+        s_boxOperations.pfnResetBox(0);
     if (szCurrentDiagnoseProgarmPath[0] == '\0') {
         iDiagnosticProcessID = 0;
         return 0;
@@ -595,7 +609,8 @@ void CommunicationMain(void)
             iDiagnosticProcessID = CreateDiagnosticProcess();
             break;
         case CPT_DOWNLOAD:
-            DownloadAtCommunicationProcess();
+            if (s_boxOperations.pfnDownload != nullptr)
+                s_boxOperations.pfnDownload();
             break;
         default:
             break;
@@ -698,7 +713,8 @@ int CommunicationProcessSendDataToShowProcessWaitAnswer(unsigned char ucCode, co
 // ---------------------------------------------------------------- print process
 void PrintProcessMain(void)
 {
-    s_pPrinter = open_printer(nullptr);
+    const PrintOperations &ops = s_printOperations;
+    bool bPrinter = ops.pfnOpenPrinter != nullptr && ops.pfnOpenPrinter() != 0;
     for (;;) {
         ChannelSignalWait(&s_iPrintSignWait, SIGUSR2, false, 0);
         unsigned char *channel = pPrintShareAddress;
@@ -712,30 +728,24 @@ void PrintProcessMain(void)
         // A line is dealt with once: a later signal (an answer in the message
         // area, say) must not print it again.
         channel[PRINT_LINE_CODE] = 0;
-        if (s_pPrinter == nullptr) {
+        int iPrinted = -1;
+        if (bPrinter && ops.pfnPrintLine != nullptr)
+            iPrinted = ops.pfnPrintLine(PrintLineText(channel, PRINT_CHANNEL_SIZE).c_str());
+        if (iPrinted < 0) {
+            // No printer: a beep, and the line stays unanswered.
+            bPrinter = false;
             Tone(1000, 100);
         } else {
-            std::string text = PrintLineText(channel, PRINT_CHANNEL_SIZE);
-            unsigned char ucResult = 1;
-            if (PrinterOK(s_pPrinter, text.c_str()) == 0) {
-                close_printer(s_pPrinter);
-                s_pPrinter = open_printer(nullptr);
-                if (s_pPrinter != nullptr) {
-                    pprintf(s_pPrinter, "%s\n", text.c_str());
-                    ucResult = 0;
-                }
-            }
             // The result first, then "taken": a show process that sees 304 = 0
             // also sees the current result.
-            channel[PRINT_LINE_RESULT] = ucResult;
+            channel[PRINT_LINE_RESULT] = iPrinted == 0 ? 0 : 1;
             __atomic_store_n(&channel[PRINT_LINE_TAKEN], static_cast<unsigned char>(0), __ATOMIC_RELEASE);
         }
         if (iShowProcessID > 0)
             kill(iShowProcessID, SIGUSR2);
     }
-    if (s_pPrinter != nullptr)
-        close_printer(s_pPrinter);
-    s_pPrinter = nullptr;
+    if (ops.pfnClosePrinter != nullptr)
+        ops.pfnClosePrinter();
 }
 
 void NotifyShowProcessPrintMessageWaitAnswer(void)

@@ -21,6 +21,37 @@ extern unsigned char *pDiagnosticShareAddress;  // this process's mapping of the
 extern unsigned char *pPrintShareAddress;       // this process's mapping of the print channel
 extern char szCurrentDiagnoseProgarmPath[DIAGNOSE_PATH_SIZE];  // directory of the program started last
 
+// What the process family does for the feature modules it must not know:
+// the box link resets the box and runs downloads, the print queue says when
+// a screen is being printed and acknowledges print requests, the printer
+// prints the lines of the print process.  The shell's entry hands each
+// module's functions over at start-up (BoxAttachToProcessFamily,
+// PrintAttachToProcessFamily); a function left null does nothing.
+struct BoxOperations {
+    // Show and communication process: resets the box (HomeKey: mode 0).
+    int (*pfnResetBox)(int iMode);
+    // Communication process: one program download, driven through the show
+    // channel (command CPT_DOWNLOAD).
+    int (*pfnDownload)(void);
+};
+struct PrintOperations {
+    // Show process, from its SIGUSR1 handler (async-signal-safe): nonzero
+    // while a screen is being printed.
+    int (*pfnIsPrinting)(void);
+    // Print process, from its SIGUSR2 handler (async-signal-safe): takes
+    // the print request standing in the print channel.
+    void (*pfnAddPrintData)(unsigned char *pPrintChannel);
+    // Print process: opens the printer; nonzero when it is there.
+    int (*pfnOpenPrinter)(void);
+    // Print process: prints one line; 0 printed, 1 not printed (printer not
+    // ready), -1 no printer open.
+    int (*pfnPrintLine)(const char *szText);
+    // Print process: closes the printer.
+    void (*pfnClosePrinter)(void);
+};
+void SetBoxOperations(const BoxOperations *pOperations);
+void SetPrintOperations(const PrintOperations *pOperations);
+
 // Targets of SendDataToProcess.
 constexpr int TARGET_PRINT_PROCESS = 0;
 constexpr int TARGET_DIAGNOSTIC_PROCESS = 1;

@@ -10,7 +10,9 @@
 #include <cstring>
 #include <string>
 
+#include "box/Download.h"
 #include "platform/device.h"
+#include "print/PrintQueue.h"
 #include "shell/MultiProcess.h"
 
 int MiniGUIMain(int argc, const char *argv[])
@@ -29,6 +31,8 @@ int MiniGUIMain(int argc, const char *argv[])
     if (!InitMiniGUIExt())
         return -1;
     OnEnterSystem();
+    BoxAttachToProcessFamily();
+    PrintAttachToProcessFamily();
     CreateCommunicationProcess();
     SetDesktopRect(0, 0, SCREEN_WIDTH, SCREEN_HEIGHT);
 

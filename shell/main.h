@@ -9,15 +9,8 @@
 #pragma once
 
 #include "platform/gui.h"
-
-// The working directory of the shell (a device path, mapped with DevicePath);
-// VEHICLES, HELP, res and revuvi.ini are relative to it.
-#define SHELL_WORK_DIR "/mnt/GAG/CORTALIX"
-// The shell's profile file and its key that puts the box version dialog
-// before the vehicle selection.
-#define SHELL_PROFILE "revuvi.ini"
-#define SHELL_SECTION_USER "UserSetup"
-#define SHELL_KEY_SHOW_VERSION "ShowCortalixVersion"
+#include "resources/ShellProfile.h"
+#include "widgets/SharedFonts.h"
 
 // The logos: the first spelling, then the second when the first cannot be
 // loaded.
@@ -45,13 +38,6 @@
 #define MAIN_CMD_HELP 4
 // Help page of the main window.
 #define MAIN_HELP_PAGE 98
-
-// Shared fonts of every screen's list controls; null selects the system
-// font.  Nothing creates them yet; OnExitSystem destroys those that exist.
-extern PLOGFONT pFontMenuTitle;
-extern PLOGFONT pFontMenuText;
-extern PLOGFONT pFontButtonText;
-extern PLOGFONT pFontCoordinateText;
 
 // The entry of the show process.  Returns 0 after a normal shutdown, -1 when
 // the window system extensions or the main window cannot be set up.

@@ -17,7 +17,7 @@
 #include "resources/PrivateProFile.h"
 #include "shell/MultiProcess.h"
 #include "shell/WindowHandles.h"
-#include "shell/main.h"
+#include "widgets/SharedFonts.h"
 
 HWND g_hWndSelectCar = 0;
 int eSelectCar = 0;

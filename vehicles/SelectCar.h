@@ -41,8 +41,6 @@ extern ListCtrl *plistCarType;
 extern ListCtrl *plistUpDownOK;
 extern char *pszCarTypePath[SELECTCAR_MAX_PATHS];    // "VEHICLES/<make>/<version>" per list item
 extern char *pCarTypeE[SELECTCAR_DESC_LINES];        // description of the version last tapped
-extern char g_szVehiclesSystem[32];                  // directory name of the chosen make
-extern float g_fVehiclesVersion;                     // version number of the version last tapped
 
 // ---------------------------------------------------------------- the window
 // Creates and shows the vehicle selection window, hosted by the given window.

@@ -21,8 +21,6 @@ ListCtrl *plistCarType = nullptr;
 ListCtrl *plistUpDownOK = nullptr;
 char *pszCarTypePath[SELECTCAR_MAX_PATHS] = {};
 char *pCarTypeE[SELECTCAR_DESC_LINES] = {};
-char g_szVehiclesSystem[32] = "";
-float g_fVehiclesVersion = 0.0f;
 
 #define DESCRIPTION_LINE_SIZE 4096
 

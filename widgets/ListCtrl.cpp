@@ -10,11 +10,10 @@
 #include "platform/device.h"
 #include "resources/Language.h"
 #include "resources/PrivateProFile.h"
+#include "resources/ShellProfile.h"
 #include "widgets/FormatText.h"
 
 namespace {
-
-const char *const kProfileName = "revuvi.ini";
 
 // Layout of one page: its slots, whether its last item is cut off, and the
 // pixels left over after whole rows.
@@ -214,8 +213,8 @@ void ReadVoiceSettings()
 {
     if (s_iButtonDownVoice >= 0 && s_iBodyDownVoice >= 0)
         return;
-    s_iBodyDownVoice = GetPrivateProFileInt("UserSetup", "BodyDownVoice", 1, kProfileName) != 0 ? 1 : 0;
-    s_iButtonDownVoice = GetPrivateProFileInt("UserSetup", "ButtonDownVoice", 1, kProfileName) != 0 ? 1 : 0;
+    s_iBodyDownVoice = GetPrivateProFileInt(SHELL_SECTION_USER, SHELL_KEY_BODY_DOWN_VOICE, 1, SHELL_PROFILE) != 0 ? 1 : 0;
+    s_iButtonDownVoice = GetPrivateProFileInt(SHELL_SECTION_USER, SHELL_KEY_BUTTON_DOWN_VOICE, 1, SHELL_PROFILE) != 0 ? 1 : 0;
 }
 
 // Colours and font of a device context, restored at the end of drawing (the

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "diagapi/DisplayLayout.h"
+#include "shell/DisplayLayout.h"
 #include "diagapi/ShowInterface.h"
 #include "diagapi/ShowInterfacePacket.h"
 #include "shell/CommunicationPacketFormat.h"

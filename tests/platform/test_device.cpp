@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/device.h"
+#include "platform/gui.h"
 #include "platform/internal.h"
 
 namespace {

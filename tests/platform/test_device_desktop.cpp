@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/device.h"
+#include "platform/gui.h"
 #include "platform/internal.h"
 #include "tests/support/headless_fixture.h"
 

@@ -14,8 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "box/Communication.h"
+#include "box/Download.h"
+#include "print/PrintQueue.h"
 #include "resources/Language.h"
-#include "shell/Callouts.h"
 #include "shell/MultiProcess.h"
 #include "shell/WindowHandles.h"
 #include "tests/support/ProcessTestSupport.h"
@@ -57,6 +59,9 @@ protected:
         UsePrivateKeys();
         setenv("CORTALIX_ROOT", m_root.path.c_str(), 1);
         setenv("CORTALIX_SCREEN", "headless", 1);
+        // The family as the shell runs it: with the box link and the printer.
+        BoxAttachToProcessFamily();
+        PrintAttachToProcessFamily();
     }
 
     void TearDown() override

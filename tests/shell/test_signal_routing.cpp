@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "platform/gui.h"
-#include "shell/Callouts.h"
+#include "box/Download.h"
+#include "print/PrintQueue.h"
 #include "shell/MultiProcess.h"
 #include "shell/WindowHandles.h"
 #include "tests/support/ProcessTestSupport.h"
@@ -46,6 +47,10 @@ protected:
         pDiagnosticShareAddress = m_show.data();
         pPrintShareAddress = m_print.data();
         g_received.clear();
+        // The routing as the shell runs it: the print queue says when a
+        // screen is being printed.
+        BoxAttachToProcessFamily();
+        PrintAttachToProcessFamily();
     }
 
     void TearDown() override

@@ -7,7 +7,7 @@
 #include "screens/Show.h"
 #include "shell/MultiProcess.h"
 #include "shell/WindowHandles.h"
-#include "shell/main.h"
+#include "widgets/SharedFonts.h"
 
 VehicleStandIns &StandIns()
 {

@@ -12,6 +12,7 @@
 
 #include "resources/Language.h"
 #include "resources/PrivateProFile.h"
+#include "screens/Show.h"
 #include "tests/support/bmp_writer.h"
 #include "tests/support/headless_fixture.h"
 #include "tests/vehicles/stand_ins.h"
