@@ -194,6 +194,7 @@ protected:
         StartPrinter();
         if (HasFatalFailure())
             return;
+        PrintAttachToProcessFamily();
         ASSERT_GT(CreateCommunicationProcess(), 0);
         m_channel = pPrintShareAddress;
         ASSERT_NE(m_channel, nullptr);

@@ -312,11 +312,17 @@ TEST_F(DesktopWorld, ShellOpensInARealWindowShowsTheMainWindowAndQuitsOnAClick)
 
     // What the X server shows: the main window with its toolbar.
     std::string why;
+    // The toolbar's top line is dark across the screen, the START button's
+    // face above it light: a window that is still black is not shown yet.
     const auto toolbarShown = [](const Surface &s) {
-        int dark = 0;
-        for (int x = 0; s.h == SCREEN_HEIGHT && x < s.w; ++x)
+        if (s.w != SCREEN_WIDTH || s.h != SCREEN_HEIGHT)
+            return false;
+        int dark = 0, light = 0;
+        for (int x = 0; x < s.w; ++x) {
             dark += s.px[static_cast<size_t>(262) * s.w + x] == 0;
-        return s.w == SCREEN_WIDTH && s.h == SCREEN_HEIGHT && dark > SCREEN_WIDTH / 2;
+            light += s.px[static_cast<size_t>(240) * s.w + x] != 0;
+        }
+        return dark > SCREEN_WIDTH / 2 && light > SCREEN_WIDTH / 2;
     };
     const Surface shown = WaitForSettledScreen([&] { return WindowScreen(id, &why); }, toolbarShown, kScreenMs,
                                                kMainWindowMoving);
