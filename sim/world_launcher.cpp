@@ -432,8 +432,7 @@ bool PortReady(const std::string &link)
 }
 
 // Removes what no process of the world needs once none runs: a screen socket
-// that nobody answers, the box's port links, the printer's status file, and
-// shared-memory segments under this environment's keys that nobody uses.
+// that nobody answers, the box's port links and the printer's status file.
 void RemoveLeftState(void)
 {
     const std::string sock = ScreenSocketPath();
@@ -448,11 +447,41 @@ void RemoveLeftState(void)
     const std::string status = PrinterStatusFile();
     if (lstat(status.c_str(), &st) == 0 && S_ISREG(st.st_mode))
         unlink(status.c_str());
-    for (key_t base : {SHOW_CHANNEL_KEY, PRINT_CHANNEL_KEY}) {
-        int id = shmget(ChannelKey(base), 0, 0);
-        struct shmid_ds ds;
-        if (id >= 0 && shmctl(id, IPC_STAT, &ds) == 0 && ds.shm_nattch == 0)
-            shmctl(id, IPC_RMID, nullptr);
+}
+
+// Removes the world's shared-memory segments (the shell's channels under this
+// environment's keys) that nobody is attached to, and checks that they are
+// gone.  A segment that is still attached is looked at again for up to
+// graceMs (a process that was just killed may still be letting go of it),
+// then named.  True when no segment of the world is left.
+bool RemoveWorldSegments(int graceMs)
+{
+    const long deadline = NowMs() + graceMs;
+    for (;;) {
+        std::vector<std::string> left;
+        for (key_t base : {SHOW_CHANNEL_KEY, PRINT_CHANNEL_KEY}) {
+            const key_t key = ChannelKey(base);
+            const int id = shmget(key, 0, 0);
+            if (id < 0)
+                continue;
+            struct shmid_ds ds;
+            if (shmctl(id, IPC_STAT, &ds) != 0) {
+                left.push_back("key " + std::to_string(key) + " (" + std::strerror(errno) + ")");
+                continue;
+            }
+            if (ds.shm_nattch == 0 && shmctl(id, IPC_RMID, nullptr) == 0 && shmget(key, 0, 0) < 0)
+                continue;
+            left.push_back("key " + std::to_string(key) + " (" + std::to_string(ds.shm_nattch) +
+                           " process(es) attached, created by pid " + std::to_string(ds.shm_cpid) + ")");
+        }
+        if (left.empty())
+            return true;
+        if (NowMs() >= deadline) {
+            for (const std::string &segment : left)
+                Say("shared-memory segment %s is still there", segment.c_str());
+            return false;
+        }
+        Wait(kLookMs);
     }
 }
 
@@ -512,8 +541,11 @@ bool CheckPrograms(const std::vector<std::string> &programs, const std::string &
 // Ends everything and clears up; returns the exit status to use.
 int Finish(int status)
 {
+    // Every process of the world is ended and reaped before the segments are
+    // looked at: only then is "nobody attached" final.
     const bool bAllEnded = EndWorldProcesses(g_Options.world);
     RemoveLeftState();
+    RemoveWorldSegments(kGraceMs);
     if (g_iStopSignal != 0)
         status = 128 + g_iStopSignal;
     if (bAllEnded)
@@ -631,6 +663,7 @@ int Run(void)
         EndWorldProcesses(world);
     }
     RemoveLeftState();
+    RemoveWorldSegments(0);
     if (g_iStopSignal != 0)
         return Finish(1);
 
