@@ -42,8 +42,14 @@ static volatile sig_atomic_t s_iCommunicationSignWait = 0;
 static volatile sig_atomic_t s_iShowSignWait = 0;
 static volatile sig_atomic_t s_iPrintSignWait = 0;
 
-static int s_iShowChannelID = -1;
-static int s_iPrintChannelID = -1;
+// Show process: the channels it made; the end handler removes them.
+static volatile sig_atomic_t s_iShowChannelID = -1;
+static volatile sig_atomic_t s_iPrintChannelID = -1;
+
+// Show process: SIGTERM, SIGINT and SIGHUP, and what they did before.
+static const int s_aEndSignals[] = {SIGTERM, SIGINT, SIGHUP};
+static struct sigaction s_oldEndActions[3];
+static bool s_bEndActionsSaved = false;
 
 // Show process: set by the SIGCHLD handler once the child has been reaped;
 // its pid must not be signalled any more.
@@ -77,21 +83,46 @@ void SetPrintOperations(const PrintOperations *pOperations)
 }
 
 // ---------------------------------------------------------------- helpers
-// Creates or opens a channel.  A segment under the key that is smaller than
-// needed (left behind by an older program) is replaced.
-static int GetChannel(key_t key, size_t size)
+// Makes a channel afresh.  A segment already under the key was either left
+// by a run that ended without removing it (nobody attached: it is removed and
+// made again, whatever its size) or belongs to a shell that runs (somebody
+// attached: it is never taken; -1 with a message).
+static int GetChannel(key_t key, size_t size, const char *szName)
 {
-    int id = shmget(key, size, CHANNEL_SHM_FLAGS);
-    if (id < 0 && errno == EINVAL) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        int id = shmget(key, size, CHANNEL_SHM_FLAGS | IPC_EXCL);
+        if (id >= 0)
+            return id;
+        if (errno != EEXIST) {
+            printf("%s channel (key %d): cannot create it: %s\n", szName, static_cast<int>(key), strerror(errno));
+            return -1;
+        }
         int old = shmget(key, 0, 0);
         struct shmid_ds ds;
-        if (old >= 0 && shmctl(old, IPC_STAT, &ds) == 0 && ds.shm_segsz < size &&
-            shmctl(old, IPC_RMID, nullptr) == 0)
-            id = shmget(key, size, CHANNEL_SHM_FLAGS);
+        if (old < 0 || shmctl(old, IPC_STAT, &ds) != 0) {
+            if (errno == ENOENT || errno == EIDRM || errno == EINVAL)
+                continue;  // removed meanwhile
+            printf("%s channel (key %d): cannot examine the segment there: %s\n", szName, static_cast<int>(key),
+                   strerror(errno));
+            return -1;
+        }
+        if (ds.shm_nattch != 0) {
+            printf("%s channel (key %d) is in use by %lu process(es) (created by pid %d): another shell runs "
+                   "with these keys; not taking it\n",
+                   szName, static_cast<int>(key), static_cast<unsigned long>(ds.shm_nattch),
+                   static_cast<int>(ds.shm_cpid));
+            return -1;
+        }
+        if (shmctl(old, IPC_RMID, nullptr) != 0 && errno != EINVAL && errno != EIDRM) {
+            printf("%s channel (key %d): cannot remove the stale segment there: %s\n", szName, static_cast<int>(key),
+                   strerror(errno));
+            return -1;
+        }
+        printf("%s channel (key %d): removed a stale segment of %lu bytes that nobody used\n", szName,
+               static_cast<int>(key), static_cast<unsigned long>(ds.shm_segsz));
     }
-    if (id < 0)
-        perror("shmget");
-    return id;
+    printf("%s channel (key %d): cannot create it\n", szName, static_cast<int>(key));
+    return -1;
 }
 
 static unsigned char *AttachChannel(int id)
@@ -190,6 +221,78 @@ static void ReapChild(pid_t pid, volatile sig_atomic_t *pGone, int graceMs, void
 }
 
 // ---------------------------------------------------------------- signal handlers
+// Show process, SIGTERM, SIGINT or SIGHUP: the process ends at once, in any
+// state (a modal dialog, a wait for the communication process), without
+// running the message loop again.  Nothing else of the process needs an
+// orderly end except the two channels, which the kernel would keep: the
+// handler removes them (shmctl IPC_RMID, a plain system call; the mappings
+// stay valid until each process detaches), kills the communication and
+// print processes (a diagnostic program dies with the communication
+// process), and then ends by the same signal with its default action, so
+// that the parent sees what ended the shell.  A child of the family that
+// still carries the handler (forked before it was reset) does not touch the
+// channels: they belong to the show process.
+static void OnEndSignalAtShowProcess(int iSignal)
+{
+    if (getpid() == iShowProcessID) {
+        const int show = s_iShowChannelID;
+        const int print = s_iPrintChannelID;
+        if (show >= 0)
+            shmctl(show, IPC_RMID, nullptr);
+        if (print >= 0)
+            shmctl(print, IPC_RMID, nullptr);
+        if (iCommunicationProcessID > 0 && s_bCommunicationProcessGone == 0)
+            kill(iCommunicationProcessID, SIGKILL);
+        if (iPrintProcessID > 0 && s_bPrintProcessGone == 0)
+            kill(iPrintProcessID, SIGKILL);
+    }
+    signal(iSignal, SIG_DFL);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, iSignal);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    raise(iSignal);
+    _exit(128 + iSignal);
+}
+
+// Show process: installs OnEndSignalAtShowProcess for the end signals that
+// are not ignored (a shell started with SIGHUP ignored keeps it so).
+static void InstallEndHandlers(void)
+{
+    struct sigaction action;
+    memset(&action, 0, sizeof action);
+    action.sa_handler = OnEndSignalAtShowProcess;
+    sigemptyset(&action.sa_mask);
+    for (int sig : s_aEndSignals)
+        sigaddset(&action.sa_mask, sig);
+    action.sa_flags = 0;
+    for (size_t i = 0; i < sizeof s_aEndSignals / sizeof s_aEndSignals[0]; ++i) {
+        sigaction(s_aEndSignals[i], nullptr, &s_oldEndActions[i]);
+        if (s_oldEndActions[i].sa_handler != SIG_IGN && sigaction(s_aEndSignals[i], &action, nullptr) != 0)
+            perror("err sigaction end signal");
+    }
+    s_bEndActionsSaved = true;
+}
+
+static void RestoreEndHandlers(void)
+{
+    if (!s_bEndActionsSaved)
+        return;
+    for (size_t i = 0; i < sizeof s_aEndSignals / sizeof s_aEndSignals[0]; ++i)
+        sigaction(s_aEndSignals[i], &s_oldEndActions[i], nullptr);
+    s_bEndActionsSaved = false;
+}
+
+// In a child of the show process: the end signals act as they did before
+// the family was made; the channels are not the child's to remove.
+static void ResetEndHandlersInChild(void)
+{
+    if (!s_bEndActionsSaved)
+        return;
+    for (size_t i = 0; i < sizeof s_aEndSignals / sizeof s_aEndSignals[0]; ++i)
+        sigaction(s_aEndSignals[i], &s_oldEndActions[i], nullptr);
+}
+
 static void OnChildAtShowProcess(int)
 {
     int savedErrno = errno;
@@ -307,6 +410,7 @@ void OnAnswerPrintProcessSignal(int)
 [[noreturn]] static void RunCommunicationProcess(int iShowChannelID)
 {
     iCommunicationProcessID = 0;
+    ResetEndHandlersInChild();
     if (!TieToParent(iShowProcessID))
         _exit(0);
     struct sigaction action;
@@ -334,6 +438,7 @@ void OnAnswerPrintProcessSignal(int)
 [[noreturn]] static void RunPrintProcess(int iPrintChannelID)
 {
     iPrintProcessID = 0;
+    ResetEndHandlersInChild();
     if (!TieToParent(iShowProcessID))
         _exit(0);
     struct sigaction action;
@@ -355,24 +460,44 @@ void OnAnswerPrintProcessSignal(int)
     _exit(0);
 }
 
+// Show process: removes both channels (the mappings stay valid until
+// detached).  The id is forgotten before it is removed, so that the end
+// handler never removes an id twice.
+static void RemoveChannels(void)
+{
+    const int show = s_iShowChannelID;
+    const int print = s_iPrintChannelID;
+    s_iShowChannelID = -1;
+    s_iPrintChannelID = -1;
+    if (show >= 0)
+        shmctl(show, IPC_RMID, nullptr);
+    if (print >= 0)
+        shmctl(print, IPC_RMID, nullptr);
+}
+
 // ---------------------------------------------------------------- show process
 pid_t CreateCommunicationProcess(void)
 {
-    int showID = GetChannel(ChannelKey(SHOW_CHANNEL_KEY), SHOW_CHANNEL_SIZE);
-    int printID = GetChannel(ChannelKey(PRINT_CHANNEL_KEY), PRINT_CHANNEL_SIZE);
-    if (showID < 0 || printID < 0)
-        return -1;
+    // From the first channel on, an end signal removes what exists.
+    iShowProcessID = getpid();
+    s_bCommunicationProcessGone = 0;
+    s_bPrintProcessGone = 0;
+    InstallEndHandlers();
+    int showID = GetChannel(ChannelKey(SHOW_CHANNEL_KEY), SHOW_CHANNEL_SIZE, "show");
     s_iShowChannelID = showID;
+    int printID = showID >= 0 ? GetChannel(ChannelKey(PRINT_CHANNEL_KEY), PRINT_CHANNEL_SIZE, "print") : -1;
     s_iPrintChannelID = printID;
+    if (showID < 0 || printID < 0) {
+        RemoveChannels();
+        RestoreEndHandlers();
+        return -1;
+    }
     // The print channel starts all zero: no message request, no line pending,
     // no failure.
     if (unsigned char *print = AttachChannel(printID)) {
         memset(print, 0, PRINT_CHANNEL_SIZE);
         shmdt(print);
     }
-    s_bCommunicationProcessGone = 0;
-    s_bPrintProcessGone = 0;
-    iShowProcessID = getpid();
 
     // The children start with their channel signal blocked (see above); the
     // show process keeps both blocked until its own handlers are installed.
@@ -389,6 +514,8 @@ pid_t CreateCommunicationProcess(void)
     if (communication < 0) {
         perror("fork");
         sigprocmask(SIG_SETMASK, &old, nullptr);
+        RemoveChannels();
+        RestoreEndHandlers();
         return -1;
     }
     iCommunicationProcessID = communication;
@@ -458,12 +585,8 @@ int DestroyCommunicationProcess(void)
     s_bChildActionSaved = false;
     DetachChannel(&pDiagnosticShareAddress);
     DetachChannel(&pPrintShareAddress);
-    if (s_iShowChannelID >= 0)
-        shmctl(s_iShowChannelID, IPC_RMID, nullptr);
-    if (s_iPrintChannelID >= 0)
-        shmctl(s_iPrintChannelID, IPC_RMID, nullptr);
-    s_iShowChannelID = -1;
-    s_iPrintChannelID = -1;
+    RemoveChannels();
+    RestoreEndHandlers();
     return 0;
 }
 

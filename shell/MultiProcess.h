@@ -58,14 +58,18 @@ constexpr int TARGET_DIAGNOSTIC_PROCESS = 1;
 constexpr int TARGET_COMMUNICATION_PROCESS = 2;
 
 // Show process.  Creates both channels, forks the communication and the print
-// process and installs the show process's handlers.  Returns the
-// communication process id, or -1 when a channel or the first fork cannot be
-// had (nothing is left behind then; the shell runs without diagnostic
-// programs and printing).
+// process and installs the show process's handlers, among them the end
+// handler: SIGTERM, SIGINT and SIGHUP (unless ignored) remove both channels,
+// kill the children and end the process by that signal.  A segment already
+// under a key that nobody is attached to is removed and made again; one that
+// somebody is attached to (another shell) is never taken.  Returns the
+// communication process id, or -1 with a message when a channel or the first
+// fork cannot be had (nothing is left behind then).
 pid_t CreateCommunicationProcess(void);
 // Show process.  Tells the communication process to quit, kills the
 // diagnostic and print processes, waits for the children, detaches and
-// removes both channels.  Returns 0.
+// removes both channels, and gives the end signals back their former
+// actions.  Returns 0.
 int DestroyCommunicationProcess(void);
 // Show process (also from its signal handlers).  Writes a packet with packet
 // ID 0 (target 0: into the message area of the print channel; 1 and 2: into

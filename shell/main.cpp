@@ -33,7 +33,12 @@ int MiniGUIMain(int argc, const char *argv[])
     OnEnterSystem();
     BoxAttachToProcessFamily();
     PrintAttachToProcessFamily();
-    CreateCommunicationProcess();
+    // Without its channels (another shell holds them, say) the shell could
+    // neither run a diagnostic program nor print.
+    if (CreateCommunicationProcess() < 0) {
+        printf("cannot set up the shell's processes and channels; ending\n");
+        return -1;
+    }
     SetDesktopRect(0, 0, SCREEN_WIDTH, SCREEN_HEIGHT);
 
     MAINWINCREATE createInfo;

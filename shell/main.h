@@ -40,7 +40,8 @@
 #define MAIN_HELP_PAGE 98
 
 // The entry of the show process.  Returns 0 after a normal shutdown, -1 when
-// the window system extensions or the main window cannot be set up.
+// the window system extensions, the process family and its channels, or the
+// main window cannot be set up.
 int MiniGUIMain(int argc, const char *argv[]);
 
 // Fills the main window's creation record (0, 0 to 240, 300, no caption bar,

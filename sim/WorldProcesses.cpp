@@ -71,6 +71,40 @@ bool Ended(char state)
     return state == 'Z' || state == 'X' || state == 'x';
 }
 
+// A thread of the process that has not ended: the process itself while its
+// main thread runs, else one of its other threads; -1 when none is left.
+// The main thread of a process with threads may end first (a zombie in the
+// table) while the others go on running, and still holding the process's
+// memory, its shared-memory attachments among them: such a process has not
+// ended.
+pid_t LiveThread(pid_t pid, char leaderState)
+{
+    if (!Ended(leaderState))
+        return pid;
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    DIR *dir = opendir(tasks.c_str());
+    if (dir == nullptr)
+        return -1;
+    pid_t live = -1;
+    while (struct dirent *entry = readdir(dir)) {
+        char *end = nullptr;
+        long tid = std::strtol(entry->d_name, &end, 10);
+        if (end == entry->d_name || *end != '\0' || tid <= 0 || tid == pid)
+            continue;
+        std::string text;
+        if (!ReadProcFile(tasks + "/" + entry->d_name + "/stat", 4096, &text))
+            continue;
+        size_t close = text.rfind(')');
+        char state = 0;
+        if (close != std::string::npos && std::sscanf(text.c_str() + close + 1, " %c", &state) == 1 && !Ended(state)) {
+            live = static_cast<pid_t>(tid);
+            break;
+        }
+    }
+    closedir(dir);
+    return live;
+}
+
 // Every process of the table with its parent and state.
 std::map<pid_t, ProcStat> ReadTable(void)
 {
@@ -102,13 +136,23 @@ pid_t WorldParentOf(pid_t pid)
 bool WorldProcessAlive(pid_t pid)
 {
     ProcStat stat;
-    return pid > 0 && ReadStat(pid, &stat) && !Ended(stat.state);
+    return pid > 0 && ReadStat(pid, &stat) && LiveThread(pid, stat.state) > 0;
 }
 
 bool WorldEnvironmentHasRoot(pid_t pid, const std::string &root)
 {
+    // The environment lies in the process's memory, which an ended main
+    // thread no longer shows: it is read through a thread that runs.
+    ProcStat stat;
+    if (!ReadStat(pid, &stat))
+        return false;
+    const pid_t thread = LiveThread(pid, stat.state);
+    if (thread <= 0)
+        return false;
     std::string env;
-    if (!ReadProcFile("/proc/" + std::to_string(pid) + "/environ", kMaxEnvironment, &env))
+    const std::string path = "/proc/" + std::to_string(pid) +
+                             (thread == pid ? std::string() : "/task/" + std::to_string(thread)) + "/environ";
+    if (!ReadProcFile(path, kMaxEnvironment, &env))
         return false;
     const std::string wanted = "CORTALIX_ROOT=" + root;
     size_t start = 0;
@@ -139,7 +183,7 @@ std::vector<pid_t> WorldListProcesses(const std::string &root, pid_t self)
 
     std::vector<pid_t> found;
     for (const auto &[pid, stat] : table) {
-        if (above.count(pid) != 0 || Ended(stat.state))
+        if (above.count(pid) != 0 || LiveThread(pid, stat.state) <= 0)
             continue;
         // Below the launcher?  The chain is bounded by the table's size, so a
         // table read while processes come and go cannot loop for ever.

@@ -15,7 +15,8 @@
 // The parent pid of a process; -1 when it does not exist (or cannot be read).
 pid_t WorldParentOf(pid_t pid);
 
-// Whether the process exists and has not ended (a zombie has ended).
+// Whether the process exists and has not ended: a zombie has ended, a process
+// whose main thread has ended while another thread runs has not.
 bool WorldProcessAlive(pid_t pid);
 
 // Whether the environment of the process holds CORTALIX_ROOT=<root> exactly.

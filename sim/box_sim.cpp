@@ -26,6 +26,8 @@
 //                         COUNT how many (0 = all from there)
 //     --image-out FILE    write each completed download image there
 //     --quiet             no trace lines
+//     -h, --help          the usage text
+// Wrong arguments: a message on standard error and exit status 2.
 // Trace lines go to standard output.
 #include <fcntl.h>
 #include <poll.h>
@@ -47,6 +49,7 @@
 #include "box/Communication.h"
 #include "platform/device.h"
 #include "sim/BoxSimProtocol.h"
+#include "tools/ToolOptions.h"
 
 namespace {
 
@@ -76,14 +79,14 @@ void Trace(const std::string &line)
 
 void Usage(void)
 {
-    std::fprintf(stderr,
-                 "usage: box_sim [--root DIR] [--port N] [--info-length 21|23] [--hardware A.B]\n"
-                 "               [--software A.B] [--serial TEXT] [--date YYMMDD] [--delay MS]\n"
-                 "               [--slow-ms MS] [--boot-ms MS] [--loader] [--fault FAULT]...\n"
-                 "               [--image-out FILE] [--quiet]\n"
-                 "  FAULT = KIND[:TARGET[:FROM[:COUNT]]]\n"
-                 "  KIND = no-answer|bad-checksum|garbage|slow|refuse\n"
-                 "  TARGET = all|handshake|info|loader|data\n");
+    std::printf("usage: box_sim [--root DIR] [--port N] [--info-length 21|23] [--hardware A.B]\n"
+                "               [--software A.B] [--serial TEXT] [--date YYMMDD] [--delay MS]\n"
+                "               [--slow-ms MS] [--boot-ms MS] [--loader] [--fault FAULT]...\n"
+                "               [--image-out FILE] [--quiet]\n"
+                "       box_sim --help\n"
+                "  FAULT = KIND[:TARGET[:FROM[:COUNT]]]\n"
+                "  KIND = no-answer|bad-checksum|garbage|slow|refuse\n"
+                "  TARGET = all|handshake|info|loader|data\n");
 }
 
 bool ParseNumber(const char *text, long lo, long hi, long *pValue)
@@ -221,73 +224,103 @@ int main(int argc, char **argv)
     BoxSimConfig config;
     long port = -1;
     std::string imageOut;
-    for (int i = 1; i < argc; ++i) {
-        const std::string opt = argv[i];
-        const char *value = i + 1 < argc ? argv[i + 1] : nullptr;
+    static const char kProgram[] = "box_sim";
+    enum {
+        OPT_ROOT = TOOL_LONG_ONLY, OPT_PORT, OPT_INFO_LENGTH, OPT_HARDWARE, OPT_SOFTWARE, OPT_SERIAL, OPT_DATE,
+        OPT_DELAY, OPT_SLOW_MS, OPT_BOOT_MS, OPT_LOADER, OPT_FAULT, OPT_IMAGE_OUT, OPT_QUIET
+    };
+    static const struct option kOptions[] = {
+        {"root", required_argument, nullptr, OPT_ROOT},
+        {"port", required_argument, nullptr, OPT_PORT},
+        {"info-length", required_argument, nullptr, OPT_INFO_LENGTH},
+        {"hardware", required_argument, nullptr, OPT_HARDWARE},
+        {"software", required_argument, nullptr, OPT_SOFTWARE},
+        {"serial", required_argument, nullptr, OPT_SERIAL},
+        {"date", required_argument, nullptr, OPT_DATE},
+        {"delay", required_argument, nullptr, OPT_DELAY},
+        {"slow-ms", required_argument, nullptr, OPT_SLOW_MS},
+        {"boot-ms", required_argument, nullptr, OPT_BOOT_MS},
+        {"loader", no_argument, nullptr, OPT_LOADER},
+        {"fault", required_argument, nullptr, OPT_FAULT},
+        {"image-out", required_argument, nullptr, OPT_IMAGE_OUT},
+        {"quiet", no_argument, nullptr, OPT_QUIET},
+        {"help", no_argument, nullptr, 'h'},
+        {nullptr, 0, nullptr, 0}};
+    opterr = 0;
+    int c, index = 0;
+    while ((c = getopt_long(argc, argv, ":h", kOptions, &index)) != -1) {
+        const char *value = optarg;
         long n = 0;
         bool ok = true;
-        bool takes = true;
-        if (opt == "--root") {
-            ok = value != nullptr && setenv("CORTALIX_ROOT", value, 1) == 0;
-        } else if (opt == "--port") {
-            ok = ParseNumber(value, 0, 99, &port);
-        } else if (opt == "--info-length") {
-            ok = ParseNumber(value, 21, 23, &n) && n != 22;
-            config.infoLength = static_cast<int>(n);
-        } else if (opt == "--hardware") {
-            ok = ParseVersion(value, config.hardware);
-        } else if (opt == "--software") {
-            ok = ParseVersion(value, config.software);
-        } else if (opt == "--serial") {
-            ok = value != nullptr;
-            if (ok)
-                config.serial = value;
-        } else if (opt == "--date") {
-            ok = value != nullptr && std::strlen(value) == 6 && std::strspn(value, "0123456789") == 6;
-            if (ok)
-                config.date = value;
-        } else if (opt == "--delay") {
-            ok = ParseNumber(value, 0, 60000, &n);
-            config.answerDelayMs = static_cast<int>(n);
-        } else if (opt == "--slow-ms") {
-            ok = ParseNumber(value, 0, 600000, &n);
-            config.slowMs = static_cast<int>(n);
-        } else if (opt == "--boot-ms") {
-            ok = ParseNumber(value, 0, 600000, &n);
-            config.bootMs = static_cast<int>(n);
-        } else if (opt == "--fault") {
-            BoxSimFault fault;
-            std::string error;
-            ok = value != nullptr && ParseBoxSimFault(value, &fault, &error);
-            if (ok)
-                config.faults.push_back(fault);
-            else if (!error.empty())
-                std::fprintf(stderr, "box_sim: %s\n", error.c_str());
-        } else if (opt == "--image-out") {
-            ok = value != nullptr;
-            if (ok)
-                imageOut = value;
-        } else if (opt == "--loader") {
-            config.startInLoader = true;
-            takes = false;
-        } else if (opt == "--quiet") {
-            g_bQuiet = true;
-            takes = false;
-        } else if (opt == "--help" || opt == "-h") {
+        std::string error;
+        switch (c) {
+        case 'h':
             Usage();
             return 0;
-        } else {
-            ok = false;
+        case OPT_ROOT:
+            ok = setenv("CORTALIX_ROOT", value, 1) == 0;
+            break;
+        case OPT_PORT:
+            ok = ParseNumber(value, 0, 99, &port);
+            break;
+        case OPT_INFO_LENGTH:
+            ok = ParseNumber(value, 21, 23, &n) && n != 22;
+            config.infoLength = static_cast<int>(n);
+            break;
+        case OPT_HARDWARE:
+            ok = ParseVersion(value, config.hardware);
+            break;
+        case OPT_SOFTWARE:
+            ok = ParseVersion(value, config.software);
+            break;
+        case OPT_SERIAL:
+            config.serial = value;
+            break;
+        case OPT_DATE:
+            ok = std::strlen(value) == 6 && std::strspn(value, "0123456789") == 6;
+            if (ok)
+                config.date = value;
+            break;
+        case OPT_DELAY:
+            ok = ParseNumber(value, 0, 60000, &n);
+            config.answerDelayMs = static_cast<int>(n);
+            break;
+        case OPT_SLOW_MS:
+            ok = ParseNumber(value, 0, 600000, &n);
+            config.slowMs = static_cast<int>(n);
+            break;
+        case OPT_BOOT_MS:
+            ok = ParseNumber(value, 0, 600000, &n);
+            config.bootMs = static_cast<int>(n);
+            break;
+        case OPT_FAULT: {
+            BoxSimFault fault;
+            ok = ParseBoxSimFault(value, &fault, &error);
+            if (ok)
+                config.faults.push_back(fault);
+            break;
+        }
+        case OPT_IMAGE_OUT:
+            imageOut = value;
+            break;
+        case OPT_LOADER:
+            config.startInLoader = true;
+            break;
+        case OPT_QUIET:
+            g_bQuiet = true;
+            break;
+        default:
+            return ToolOptionError(kProgram, c, argv);
         }
         if (!ok) {
-            std::fprintf(stderr, "box_sim: bad option %s%s%s\n", opt.c_str(), value && takes ? " " : "",
-                         value && takes ? value : "");
-            Usage();
-            return 2;
+            const char *option = kOptions[index].name;
+            if (!error.empty())
+                return ToolArgumentError(kProgram, "bad value '%s' for --%s: %s", value, option, error.c_str());
+            return ToolArgumentError(kProgram, "bad value '%s' for --%s", value, option);
         }
-        if (takes)
-            ++i;
     }
+    if (optind < argc)
+        return ToolArgumentError(kProgram, "unexpected argument '%s'", argv[optind]);
     if (port < 0)
         port = CommunicationPortFromProfile((DevicePath("/mnt/GAG/CORTALIX") + "/revuvi.ini").c_str());
 

@@ -14,6 +14,9 @@
 //   printer_sim --decode STREAM --png PATH [--font PATH]
 //       Decodes a captured byte stream into a PNG and ends (exit status 1
 //       when the stream cannot be read or the PNG written).
+//   printer_sim --help
+//       The usage text.  Wrong arguments: a message on standard error and
+//       exit status 2.
 //
 // Defaults: the root is CORTALIX_ROOT (or "/"); the device "<root>/dev/lp0";
 // the PNG and raw file are the settings printer_png and printer_raw, else
@@ -38,6 +41,7 @@
 
 #include "platform/device.h"
 #include "sim/PrinterStream.h"
+#include "tools/ToolOptions.h"
 
 namespace {
 
@@ -48,14 +52,13 @@ void on_stop_signal(int)
     s_bStop = 1;
 }
 
-void usage(const char *prog)
+void usage(void)
 {
-    std::fprintf(stderr,
-                 "usage: %s [--root DIR] [--device PATH] [--png PATH] [--raw PATH] [--status-file PATH]\n"
-                 "          [--font PATH] [--max-rows N]\n"
-                 "       %s [--root DIR] [--status-file PATH] --status ready|paper-out\n"
-                 "       %s --decode STREAM --png PATH [--font PATH]\n",
-                 prog, prog, prog);
+    std::printf("usage: printer_sim [--root DIR] [--device PATH] [--png PATH] [--raw PATH] [--status-file PATH]\n"
+                "                   [--font PATH] [--max-rows N]\n"
+                "       printer_sim [--root DIR] [--status-file PATH] --status ready|paper-out\n"
+                "       printer_sim --decode STREAM --png PATH [--font PATH]\n"
+                "       printer_sim --help\n");
 }
 
 void make_parent(const std::string &path)
@@ -229,42 +232,73 @@ int main(int argc, char **argv)
 {
     std::string device, png, raw, font, decode, status;
     size_t maxRows = 20000;
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        if (i + 1 >= argc) {
-            usage(argv[0]);
-            return 2;
+    static const char kProgram[] = "printer_sim";
+    enum {
+        OPT_ROOT = TOOL_LONG_ONLY, OPT_DEVICE, OPT_PNG, OPT_RAW, OPT_STATUS_FILE, OPT_FONT, OPT_DECODE, OPT_STATUS,
+        OPT_MAX_ROWS
+    };
+    static const struct option kOptions[] = {
+        {"root", required_argument, nullptr, OPT_ROOT},
+        {"device", required_argument, nullptr, OPT_DEVICE},
+        {"png", required_argument, nullptr, OPT_PNG},
+        {"raw", required_argument, nullptr, OPT_RAW},
+        {"status-file", required_argument, nullptr, OPT_STATUS_FILE},
+        {"font", required_argument, nullptr, OPT_FONT},
+        {"decode", required_argument, nullptr, OPT_DECODE},
+        {"status", required_argument, nullptr, OPT_STATUS},
+        {"max-rows", required_argument, nullptr, OPT_MAX_ROWS},
+        {"help", no_argument, nullptr, 'h'},
+        {nullptr, 0, nullptr, 0}};
+    opterr = 0;
+    int c;
+    while ((c = getopt_long(argc, argv, ":h", kOptions, nullptr)) != -1) {
+        switch (c) {
+        case 'h':
+            usage();
+            return 0;
+        case OPT_ROOT:
+            setenv("CORTALIX_ROOT", optarg, 1);
+            break;
+        case OPT_DEVICE:
+            device = optarg;
+            break;
+        case OPT_PNG:
+            png = optarg;
+            break;
+        case OPT_RAW:
+            raw = optarg;
+            break;
+        case OPT_STATUS_FILE:
+            setenv("CORTALIX_PRINTER_STATUS", optarg, 1);
+            break;
+        case OPT_FONT:
+            font = optarg;
+            break;
+        case OPT_DECODE:
+            decode = optarg;
+            break;
+        case OPT_STATUS:
+            status = optarg;
+            break;
+        case OPT_MAX_ROWS: {
+            char *end = nullptr;
+            errno = 0;
+            const unsigned long n = std::strtoul(optarg, &end, 10);
+            if (errno != 0 || end == optarg || *end != '\0' || optarg[0] == '-' || n == 0)
+                return ToolArgumentError(kProgram, "bad value '%s' for --max-rows (a number of 1 or more)", optarg);
+            maxRows = static_cast<size_t>(n);
+            break;
         }
-        std::string v = argv[++i];
-        if (a == "--root")
-            setenv("CORTALIX_ROOT", v.c_str(), 1);
-        else if (a == "--device")
-            device = v;
-        else if (a == "--png")
-            png = v;
-        else if (a == "--raw")
-            raw = v;
-        else if (a == "--status-file")
-            setenv("CORTALIX_PRINTER_STATUS", v.c_str(), 1);
-        else if (a == "--font")
-            font = v;
-        else if (a == "--decode")
-            decode = v;
-        else if (a == "--status")
-            status = v;
-        else if (a == "--max-rows")
-            maxRows = static_cast<size_t>(std::strtoul(v.c_str(), nullptr, 10));
-        else {
-            usage(argv[0]);
-            return 2;
+        default:
+            return ToolOptionError(kProgram, c, argv);
         }
     }
+    if (optind < argc)
+        return ToolArgumentError(kProgram, "unexpected argument '%s'", argv[optind]);
 
     if (!status.empty()) {
-        if (PrinterStatusWordFromText(status.c_str()) < 0) {
-            usage(argv[0]);
-            return 2;
-        }
+        if (PrinterStatusWordFromText(status.c_str()) < 0)
+            return ToolArgumentError(kProgram, "bad value '%s' for --status (ready or paper-out)", status.c_str());
         if (!write_status(status.c_str())) {
             std::fprintf(stderr, "printer_sim: cannot write %s\n", PrinterStatusFile().c_str());
             return 1;
@@ -280,8 +314,10 @@ int main(int argc, char **argv)
     read_file(font, &stream.textFont);
 
     if (!decode.empty()) {
+        if (png.empty())
+            return ToolArgumentError(kProgram, "--decode needs --png PATH");
         std::vector<uint8_t> bytes;
-        if (png.empty() || !read_file(decode, &bytes)) {
+        if (!read_file(decode, &bytes)) {
             std::fprintf(stderr, "printer_sim: cannot read %s\n", decode.c_str());
             return 1;
         }

@@ -5,6 +5,7 @@
 //   showcase                 runs on the screen the world chooses
 //   showcase --shot FILE     draws the page, taps the button once, saves the
 //                            screen as a PNG and exits (0 when all went well)
+//   showcase --help          the usage text (wrong arguments: exit status 2)
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "platform/gui.h"
+#include "tools/ToolOptions.h"
 
 namespace {
 
@@ -307,13 +309,29 @@ int take_shot(HWND hWnd, const char *path)
 
 int main(int argc, char **argv)
 {
+    static const char kProgram[] = "showcase";
+    enum { OPT_SHOT = TOOL_LONG_ONLY };
+    static const struct option kOptions[] = {
+        {"shot", required_argument, nullptr, OPT_SHOT}, {"help", no_argument, nullptr, 'h'}, {nullptr, 0, nullptr, 0}};
     const char *shot = nullptr;
-    if (argc == 3 && std::strcmp(argv[1], "--shot") == 0) {
-        shot = argv[2];
-    } else if (argc != 1) {
-        std::fprintf(stderr, "usage: %s [--shot FILE.png]\n", argv[0]);
-        return 2;
+    opterr = 0;
+    int c;
+    while ((c = getopt_long(argc, argv, ":h", kOptions, nullptr)) != -1) {
+        switch (c) {
+        case 'h':
+            std::printf("usage: showcase [--shot FILE.png]\n"
+                        "       showcase --help\n"
+                        "  --shot FILE.png  draw the page, tap its button once, save the screen and exit\n");
+            return 0;
+        case OPT_SHOT:
+            shot = optarg;
+            break;
+        default:
+            return ToolOptionError(kProgram, c, argv);
+        }
     }
+    if (optind < argc)
+        return ToolArgumentError(kProgram, "unexpected argument '%s'", argv[optind]);
 
     SetSysCharset("BG");
     if (!InitMiniGUIExt())

@@ -1,6 +1,7 @@
 // world_launcher: runs the simulator world with one command.
 //
 //   world_launcher [--world DIR] [--build DIR] [--headless] [--no-refresh] [-- SHELL ARGS]
+//   world_launcher --help
 //
 //   --world DIR    the world's device root (default <repo>/world)
 //   --build DIR    the build tree with the programs (default the tree this
@@ -32,7 +33,7 @@
 //
 // Exit status: the shell's (128 + signal when a signal ended it); 128 + the
 // signal when the launcher was stopped by one; 1 when the world could not be
-// started; 2 for wrong arguments.
+// started; 2 for wrong arguments; 0 after --help.
 //
 // One process, no threads: signals arrive through a signalfd and are waited
 // for with poll, children are reaped with waitpid.
@@ -66,6 +67,7 @@
 #include "platform/device.h"
 #include "shell/CommunicationPacketFormat.h"
 #include "sim/WorldProcesses.h"
+#include "tools/ToolOptions.h"
 
 #ifndef WORLD_SOURCE_DIR
 #error "WORLD_SOURCE_DIR (the source tree) must be defined"
@@ -132,40 +134,62 @@ long NowMs(void)
 
 void Usage(void)
 {
-    std::fprintf(stderr,
-                 "usage: world_launcher [--world DIR] [--build DIR] [--headless] [--no-refresh] [-- SHELL ARGS]\n"
-                 "  --world DIR    the world's device root (default %s/world)\n"
-                 "  --build DIR    the build tree with the programs (default %s)\n"
-                 "  --headless     use the headless screen even when a display is there\n"
-                 "  --no-refresh   do not run sim/make_world.sh first\n",
-                 WORLD_SOURCE_DIR, WORLD_BUILD_DIR);
+    std::printf("usage: world_launcher [--world DIR] [--build DIR] [--headless] [--no-refresh] [-- SHELL ARGS]\n"
+                "  --world DIR    the world's device root (default %s/world)\n"
+                "  --build DIR    the build tree with the programs (default %s)\n"
+                "  --headless     use the headless screen even when a display is there\n"
+                "  --no-refresh   do not run sim/make_world.sh first\n"
+                "  -h, --help     this text\n"
+                "  -- ARGS        passed on to the shell\n",
+                WORLD_SOURCE_DIR, WORLD_BUILD_DIR);
 }
 
-bool ParseOptions(int argc, char **argv, Options *options)
+// Reads the arguments into options.  Returns -1 when the launcher is to run,
+// else the exit status (0 after --help, 2 for wrong arguments, said on
+// standard error).  Everything after "--" belongs to the shell.
+int ParseOptions(int argc, char **argv, Options *options)
 {
+    static const char kProgram[] = "world_launcher";
+    enum { OPT_WORLD = TOOL_LONG_ONLY, OPT_BUILD, OPT_HEADLESS, OPT_NO_REFRESH };
+    static const struct option kOptions[] = {
+        {"world", required_argument, nullptr, OPT_WORLD},   {"build", required_argument, nullptr, OPT_BUILD},
+        {"headless", no_argument, nullptr, OPT_HEADLESS},   {"no-refresh", no_argument, nullptr, OPT_NO_REFRESH},
+        {"help", no_argument, nullptr, 'h'},                {nullptr, 0, nullptr, 0}};
     options->world = std::string(WORLD_SOURCE_DIR) + "/world";
     options->build = WORLD_BUILD_DIR;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a == "--") {
-            for (++i; i < argc; ++i)
-                options->shellArgs.push_back(argv[i]);
+    opterr = 0;
+    const char *lastValue = nullptr;
+    int c;
+    while ((c = getopt_long(argc, argv, "+:h", kOptions, nullptr)) != -1) {
+        switch (c) {
+        case 'h':
+            Usage();
+            return 0;
+        case OPT_WORLD:
+        case OPT_BUILD:
+            if (optarg[0] == '\0')
+                return ToolArgumentError(kProgram, "option '--%s' needs a directory", c == OPT_WORLD ? "world" : "build");
+            (c == OPT_WORLD ? options->world : options->build) = optarg;
+            lastValue = optarg;
             break;
-        }
-        if ((a == "--world" || a == "--build") && i + 1 < argc && argv[i + 1][0] != '\0') {
-            (a == "--world" ? options->world : options->build) = argv[++i];
-        } else if (a == "--headless") {
+        case OPT_HEADLESS:
             options->bHeadless = true;
-        } else if (a == "--no-refresh") {
+            break;
+        case OPT_NO_REFRESH:
             options->bRefresh = false;
-        } else {
-            std::fprintf(stderr, "world_launcher: %s %s\n",
-                         a == "--world" || a == "--build" ? "missing directory after" : "unknown option",
-                         a.c_str());
-            return false;
+            break;
+        default:
+            return ToolOptionError(kProgram, c, argv);
         }
     }
-    return true;
+    // Parsing stops at "--" (taken) or at the first operand (left): only the
+    // former hands the rest to the shell.
+    const bool bSeparator = optind > 1 && std::strcmp(argv[optind - 1], "--") == 0 && argv[optind - 1] != lastValue;
+    if (optind < argc && !bSeparator)
+        return ToolArgumentError(kProgram, "unexpected argument '%s' (shell arguments go after \"--\")", argv[optind]);
+    for (int i = optind; i < argc; ++i)
+        options->shellArgs.push_back(argv[i]);
+    return -1;
 }
 
 std::string DescribeStatus(int status)
@@ -408,8 +432,7 @@ bool PortReady(const std::string &link)
 }
 
 // Removes what no process of the world needs once none runs: a screen socket
-// that nobody answers, the box's port links, the printer's status file, and
-// shared-memory segments under this environment's keys that nobody uses.
+// that nobody answers, the box's port links and the printer's status file.
 void RemoveLeftState(void)
 {
     const std::string sock = ScreenSocketPath();
@@ -424,11 +447,41 @@ void RemoveLeftState(void)
     const std::string status = PrinterStatusFile();
     if (lstat(status.c_str(), &st) == 0 && S_ISREG(st.st_mode))
         unlink(status.c_str());
-    for (key_t base : {SHOW_CHANNEL_KEY, PRINT_CHANNEL_KEY}) {
-        int id = shmget(ChannelKey(base), 0, 0);
-        struct shmid_ds ds;
-        if (id >= 0 && shmctl(id, IPC_STAT, &ds) == 0 && ds.shm_nattch == 0)
-            shmctl(id, IPC_RMID, nullptr);
+}
+
+// Removes the world's shared-memory segments (the shell's channels under this
+// environment's keys) that nobody is attached to, and checks that they are
+// gone.  A segment that is still attached is looked at again for up to
+// graceMs (a process that was just killed may still be letting go of it),
+// then named.  True when no segment of the world is left.
+bool RemoveWorldSegments(int graceMs)
+{
+    const long deadline = NowMs() + graceMs;
+    for (;;) {
+        std::vector<std::string> left;
+        for (key_t base : {SHOW_CHANNEL_KEY, PRINT_CHANNEL_KEY}) {
+            const key_t key = ChannelKey(base);
+            const int id = shmget(key, 0, 0);
+            if (id < 0)
+                continue;
+            struct shmid_ds ds;
+            if (shmctl(id, IPC_STAT, &ds) != 0) {
+                left.push_back("key " + std::to_string(key) + " (" + std::strerror(errno) + ")");
+                continue;
+            }
+            if (ds.shm_nattch == 0 && shmctl(id, IPC_RMID, nullptr) == 0 && shmget(key, 0, 0) < 0)
+                continue;
+            left.push_back("key " + std::to_string(key) + " (" + std::to_string(ds.shm_nattch) +
+                           " process(es) attached, created by pid " + std::to_string(ds.shm_cpid) + ")");
+        }
+        if (left.empty())
+            return true;
+        if (NowMs() >= deadline) {
+            for (const std::string &segment : left)
+                Say("shared-memory segment %s is still there", segment.c_str());
+            return false;
+        }
+        Wait(kLookMs);
     }
 }
 
@@ -488,8 +541,11 @@ bool CheckPrograms(const std::vector<std::string> &programs, const std::string &
 // Ends everything and clears up; returns the exit status to use.
 int Finish(int status)
 {
+    // Every process of the world is ended and reaped before the segments are
+    // looked at: only then is "nobody attached" final.
     const bool bAllEnded = EndWorldProcesses(g_Options.world);
     RemoveLeftState();
+    RemoveWorldSegments(kGraceMs);
     if (g_iStopSignal != 0)
         status = 128 + g_iStopSignal;
     if (bAllEnded)
@@ -607,6 +663,7 @@ int Run(void)
         EndWorldProcesses(world);
     }
     RemoveLeftState();
+    RemoveWorldSegments(0);
     if (g_iStopSignal != 0)
         return Finish(1);
 
@@ -677,10 +734,9 @@ int Run(void)
 
 int main(int argc, char **argv)
 {
-    if (!ParseOptions(argc, argv, &g_Options)) {
-        Usage();
-        return 2;
-    }
+    const int iParsed = ParseOptions(argc, argv, &g_Options);
+    if (iParsed >= 0)
+        return iParsed;
     // One spelling of the world for the whole run: it is what the processes
     // of the world carry in CORTALIX_ROOT.
     std::error_code ec;
@@ -692,9 +748,8 @@ int main(int argc, char **argv)
     // The device root of the machine itself is never a world: ending "its"
     // processes and clearing "its" devices would hit the machine's own.
     if (g_Options.world.empty() || g_Options.world == "/") {
-        std::fprintf(stderr, "world_launcher: \"%s\" cannot be a world; choose a folder of its own\n",
-                     g_Options.world.c_str());
-        return 2;
+        return ToolArgumentError("world_launcher", "\"%s\" cannot be a world; choose a folder of its own",
+                                 g_Options.world.c_str());
     }
     g_Options.build = fs::absolute(g_Options.build, ec).lexically_normal().string();
     while (g_Options.build.size() > 1 && g_Options.build.back() == '/')

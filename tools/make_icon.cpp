@@ -4,6 +4,7 @@
 // lettering under the badge, written as a 24-bit Windows BMP.
 //
 //   make_icon [--font FONT.ttf] [--name NAME] MAKE.INI OUT.BMP
+//   make_icon --help
 //
 // The drawing parameters are keys of section [make] of MAKE.INI (the
 // section's other keys, program= and lib=, belong to sim/make_world.sh):
@@ -26,7 +27,9 @@
 //
 // Exit status: 0 when the icon was written; 1 with a message naming the file
 // and line for a make.ini that cannot be read or holds a bad or unknown icon
-// parameter, or when the icon cannot be written; 2 for wrong arguments.
+// parameter, or when the icon cannot be written; 2 for wrong arguments (said
+// on standard error); 0 after --help.
+#include "tools/ToolOptions.h"
 #include "tools/ToolPicture.h"
 
 #include <unistd.h>
@@ -301,10 +304,13 @@ Picture DrawIcon(const IconParams &prm, Lettering *letters, const std::string &i
     return p;
 }
 
-int Usage()
+void Usage()
 {
-    std::fprintf(stderr, "usage: make_icon [--font FONT.ttf] [--name NAME] MAKE.INI OUT.BMP\n");
-    return 2;
+    std::printf("usage: make_icon [--font FONT.ttf] [--name NAME] MAKE.INI OUT.BMP\n"
+                "       make_icon --help\n"
+                "  --font FONT.ttf  lettering font (default %s)\n"
+                "  --name NAME      the make's name (default: the directory holding MAKE.INI)\n",
+                toolpic::kDefaultFont);
 }
 
 }  // namespace
@@ -314,20 +320,37 @@ int main(int argc, char **argv)
     std::string font = toolpic::kDefaultFont;
     std::string name;
     std::vector<std::string> args;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a == "--font" || a == "--name") {
-            if (i + 1 >= argc)
-                return Usage();
-            (a == "--font" ? font : name) = argv[++i];
-        } else if (a.size() > 1 && a[0] == '-') {
-            return Usage();
-        } else {
-            args.push_back(a);
+    static const char kProgram[] = "make_icon";
+    enum { OPT_FONT = TOOL_LONG_ONLY, OPT_NAME };
+    static const struct option kOptions[] = {{"font", required_argument, nullptr, OPT_FONT},
+                                             {"name", required_argument, nullptr, OPT_NAME},
+                                             {"help", no_argument, nullptr, 'h'},
+                                             {nullptr, 0, nullptr, 0}};
+    opterr = 0;
+    int c;
+    while ((c = getopt_long(argc, argv, ":h", kOptions, nullptr)) != -1) {
+        switch (c) {
+        case 'h':
+            Usage();
+            return 0;
+        case OPT_FONT:
+            font = optarg;
+            break;
+        case OPT_NAME:
+            name = optarg;
+            break;
+        default:
+            return ToolOptionError(kProgram, c, argv);
         }
     }
-    if (args.size() != 2)
-        return Usage();
+    for (int i = optind; i < argc; ++i)
+        args.push_back(argv[i]);
+    if (args.empty())
+        return ToolArgumentError(kProgram, "missing MAKE.INI and OUT.BMP");
+    if (args.size() == 1)
+        return ToolArgumentError(kProgram, "missing OUT.BMP after %s", args[0].c_str());
+    if (args.size() > 2)
+        return ToolArgumentError(kProgram, "unexpected argument '%s'", args[2].c_str());
     const std::string &iniPath = args[0];
     const std::string &outPath = args[1];
     if (name.empty()) {

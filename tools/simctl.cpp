@@ -2,6 +2,7 @@
 //
 //   simctl [--socket PATH] [--timeout S] COMMAND [ARGS...]
 //   simctl [--socket PATH] [--timeout S] script FILE
+//   simctl --help
 //
 // COMMAND is one line of the control protocol (down X Y, up X Y, tap X Y,
 // key N, char C, idle, png PATH, size).  A script file holds one command per
@@ -10,7 +11,9 @@
 //
 // Exit status: 0 when every reply is "ok ...", 1 for an "error ..." reply,
 // 2 when the socket cannot be reached, the reply does not come within the
-// time-out (default 10 s) or the arguments are wrong.
+// time-out (default 10 s) or the arguments are wrong (said on standard error
+// with a hint to --help).  Options stop at COMMAND: what follows is the
+// command's, even when it looks like an option.
 //
 // A relative PATH of png is taken from simctl's working directory, not the
 // screen program's.
@@ -32,17 +35,20 @@
 #include <vector>
 
 #include "platform/device.h"
+#include "tools/ToolOptions.h"
 
 namespace {
 
 constexpr size_t kMaxReply = 4096;
 
+constexpr char kProgram[] = "simctl";
+
 void usage(void)
 {
-    std::fprintf(stderr,
-                 "usage: simctl [--socket PATH] [--timeout S] COMMAND [ARGS...]\n"
-                 "       simctl [--socket PATH] [--timeout S] script FILE\n"
-                 "commands: down X Y | up X Y | tap X Y | key N | char C | idle | png PATH | size\n");
+    std::printf("usage: simctl [--socket PATH] [--timeout S] COMMAND [ARGS...]\n"
+                "       simctl [--socket PATH] [--timeout S] script FILE\n"
+                "       simctl --help\n"
+                "commands: down X Y | up X Y | tap X Y | key N | char C | idle | png PATH | size\n");
 }
 
 long long now_ms(void)
@@ -178,36 +184,39 @@ int main(int argc, char **argv)
 {
     std::string socketPath;
     long long timeoutMs = 10000;
-    int i = 1;
-    for (; i < argc; ++i) {
-        std::string a = argv[i];
-        if (a == "--socket" && i + 1 < argc) {
-            socketPath = argv[++i];
-        } else if (a == "--timeout" && i + 1 < argc) {
-            if (!parse_timeout(argv[++i], &timeoutMs)) {
-                std::fprintf(stderr, "simctl: bad time-out: %s\n", argv[i]);
-                return 2;
-            }
-        } else if (a == "-h" || a == "--help") {
+    enum { OPT_SOCKET = TOOL_LONG_ONLY, OPT_TIMEOUT };
+    static const struct option kOptions[] = {{"socket", required_argument, nullptr, OPT_SOCKET},
+                                             {"timeout", required_argument, nullptr, OPT_TIMEOUT},
+                                             {"help", no_argument, nullptr, 'h'},
+                                             {nullptr, 0, nullptr, 0}};
+    // Options stop at the command: its arguments ("key -1", say) are its own.
+    opterr = 0;
+    int c;
+    while ((c = getopt_long(argc, argv, "+:h", kOptions, nullptr)) != -1) {
+        switch (c) {
+        case 'h':
             usage();
-            return 2;
-        } else if (a.compare(0, 2, "--") == 0) {
-            usage();
-            return 2;
-        } else {
+            return 0;
+        case OPT_SOCKET:
+            socketPath = optarg;
             break;
+        case OPT_TIMEOUT:
+            if (!parse_timeout(optarg, &timeoutMs))
+                return ToolArgumentError(kProgram, "bad time-out '%s' (seconds, more than 0, at most 86400)", optarg);
+            break;
+        default:
+            return ToolOptionError(kProgram, c, argv);
         }
     }
-    if (i >= argc) {
-        usage();
-        return 2;
-    }
+    const int i = optind;
+    if (i >= argc)
+        return ToolArgumentError(kProgram, "missing COMMAND");
     std::vector<std::string> commands;
     if (std::string(argv[i]) == "script") {
-        if (i + 2 != argc) {
-            usage();
-            return 2;
-        }
+        if (i + 2 > argc)
+            return ToolArgumentError(kProgram, "script needs FILE");
+        if (i + 2 < argc)
+            return ToolArgumentError(kProgram, "unexpected argument '%s' after script FILE", argv[i + 2]);
         std::ifstream in(argv[i + 1]);
         if (!in) {
             std::fprintf(stderr, "simctl: cannot read %s\n", argv[i + 1]);
@@ -229,10 +238,8 @@ int main(int argc, char **argv)
                 cmd += ' ';
             cmd += argv[k];
         }
-        if (cmd.find('\n') != std::string::npos) {
-            std::fprintf(stderr, "simctl: a command is one line\n");
-            return 2;
-        }
+        if (cmd.find('\n') != std::string::npos)
+            return ToolArgumentError(kProgram, "a command is one line");
         commands.push_back(cmd);
     }
     if (socketPath.empty())

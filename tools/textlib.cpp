@@ -4,6 +4,10 @@
 //   textlib dump [--language LL | --encoding NAME] IN.GAG
 //   textlib get [--language LL | --encoding NAME] IN.GAG ID
 //   textlib verify IN.GAG
+//   textlib --help
+//
+// Exit status: 0 done; 1 a file cannot be read or written or a library is
+// corrupt; 2 wrong arguments (said on standard error with a hint to --help).
 //
 // Source files are UTF-8, one entry per line: 8 hexadecimal digits of the ID,
 // one TAB, the text.  A further TAB separates the strings of a record of
@@ -14,6 +18,7 @@
 #include "resources/GagFormat.h"
 #include "resources/Language.h"
 #include "resources/SearchID.h"
+#include "tools/ToolOptions.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -39,9 +44,11 @@ const char *const s_szUsage =
     "       textlib dump [--language LL | --encoding NAME] IN.GAG\n"
     "       textlib get [--language LL | --encoding NAME] IN.GAG ID\n"
     "       textlib verify IN.GAG\n"
+    "       textlib --help\n"
     "LL is a language code (EN, CN, JP, DE, HK, ..., AR); it selects the language's encoding.\n";
 
 const char *const s_szDefaultEncoding = "ISO-8859-1";
+const char kProgram[] = "textlib";
 
 typedef std::vector<unsigned char> Bytes;
 
@@ -306,73 +313,88 @@ int LanguageFromCode(const std::string &code)
     return -1;
 }
 
-bool ParseOptions(int argc, char **argv, Options &options)
+// Reads the options and operands of a command (argv[0] is the command).
+// Returns -1 to go on, else the exit status (0 after --help, 2 for wrong
+// arguments, said on standard error).
+int ParseOptions(int argc, char **argv, Options &options)
 {
-    for (int i = 2; i < argc; i++) {
-        const std::string arg = argv[i];
-        if (arg == "--plain") {
+    enum { OPT_PLAIN = TOOL_LONG_ONLY, OPT_SIGNATURE, OPT_ENCODING, OPT_LANGUAGE };
+    static const struct option kOptions[] = {{"plain", no_argument, nullptr, OPT_PLAIN},
+                                             {"signature", required_argument, nullptr, OPT_SIGNATURE},
+                                             {"encoding", required_argument, nullptr, OPT_ENCODING},
+                                             {"language", required_argument, nullptr, OPT_LANGUAGE},
+                                             {"help", no_argument, nullptr, 'h'},
+                                             {nullptr, 0, nullptr, 0}};
+    optind = 0;  // a fresh scan of this argument vector
+    opterr = 0;
+    int c;
+    while ((c = getopt_long(argc, argv, ":h", kOptions, nullptr)) != -1) {
+        switch (c) {
+        case 'h':
+            fputs(s_szUsage, stdout);
+            return 0;
+        case OPT_PLAIN:
             options.bPlain = true;
-        } else if (arg == "--signature" || arg == "--encoding" || arg == "--language") {
-            if (i + 1 >= argc) {
-                fprintf(stderr, "textlib: %s needs a value\n", arg.c_str());
-                return false;
-            }
-            const char *value = argv[++i];
-            if (arg == "--signature") {
-                options.szSignature = value;
-            } else if (arg == "--encoding") {
-                options.szEncoding = value;
-                options.bEncodingGiven = true;
-            } else {
-                options.szLanguage = value;
-            }
-        } else if (arg.size() > 2 && arg.compare(0, 2, "--") == 0) {
-            fprintf(stderr, "textlib: unknown option %s\n", arg.c_str());
-            return false;
-        } else {
-            options.args.push_back(arg);
+            break;
+        case OPT_SIGNATURE:
+            options.szSignature = optarg;
+            break;
+        case OPT_ENCODING:
+            options.szEncoding = optarg;
+            options.bEncodingGiven = true;
+            break;
+        case OPT_LANGUAGE:
+            options.szLanguage = optarg;
+            break;
+        default:
+            return ToolOptionError(kProgram, c, argv);
         }
     }
+    for (int i = optind; i < argc; i++)
+        options.args.push_back(argv[i]);
     if (!options.szLanguage.empty()) {
         if (options.bEncodingGiven) {
-            fprintf(stderr, "textlib: --language and --encoding exclude each other\n");
-            return false;
+            return ToolArgumentError(kProgram, "--language and --encoding exclude each other");
         }
         const int iLanguage = LanguageFromCode(options.szLanguage);
         if (iLanguage < 0) {
             std::string codes;
             for (int k = 0; k < LANGUAGE_COUNT; k++)
                 codes += std::string(k ? " " : "") + GetLanguageCode(k);
-            fprintf(stderr, "textlib: unknown language %s (one of: %s)\n", options.szLanguage.c_str(),
-                    codes.c_str());
-            return false;
+            return ToolArgumentError(kProgram, "unknown language %s (one of: %s)", options.szLanguage.c_str(),
+                                     codes.c_str());
         }
         options.szEncoding = GetLanguageCharset(iLanguage);
     }
-    return true;
+    return -1;
+}
+
+// A command got too few or too many operands: names the first one missing
+// or the first one too many.
+int OperandError(const char *szCommand, const std::vector<std::string> &args,
+                 const std::vector<const char *> &expected)
+{
+    if (args.size() < expected.size())
+        return ToolArgumentError(kProgram, "%s: missing %s", szCommand, expected[args.size()]);
+    return ToolArgumentError(kProgram, "%s: unexpected argument '%s'", szCommand, args[expected.size()].c_str());
 }
 
 int Build(const Options &options)
 {
-    if (options.args.size() != 2) {
-        fputs(s_szUsage, stderr);
-        return 2;
-    }
+    if (options.args.size() != 2)
+        return OperandError("build", options.args, {"SOURCE.txt", "OUT.GAG"});
     if (options.bPlain && !options.szSignature.empty()) {
-        fprintf(stderr, "textlib: --plain and --signature exclude each other\n");
-        return 2;
+        return ToolArgumentError(kProgram, "--plain and --signature exclude each other");
     }
     GagWriteOptions write;
     write.szSignature = options.bPlain ? "" : (options.szSignature.empty() ? "WCX" : options.szSignature);
     if (!options.bPlain && write.szSignature != "WCX" && write.szSignature != "LAH") {
-        fprintf(stderr, "textlib: signature must be WCX or LAH, not %s\n", options.szSignature.c_str());
-        return 2;
+        return ToolArgumentError(kProgram, "signature must be WCX or LAH, not %s", options.szSignature.c_str());
     }
     const char *pSource = options.args[0].c_str();
     Converter toTarget(options.szEncoding.c_str(), "UTF-8");
     if (!toTarget.Ok()) {
-        fprintf(stderr, "textlib: unknown encoding %s\n", options.szEncoding.c_str());
-        return 2;
+        return ToolArgumentError(kProgram, "unknown encoding %s", options.szEncoding.c_str());
     }
     std::vector<std::string> lines;
     if (!ReadLines(pSource, lines)) {
@@ -441,14 +463,11 @@ int Build(const Options &options)
 
 int Dump(const Options &options)
 {
-    if (options.args.size() != 1) {
-        fputs(s_szUsage, stderr);
-        return 2;
-    }
+    if (options.args.size() != 1)
+        return OperandError("dump", options.args, {"IN.GAG"});
     Converter toUtf8("UTF-8", options.szEncoding.c_str());
     if (!toUtf8.Ok()) {
-        fprintf(stderr, "textlib: unknown encoding %s\n", options.szEncoding.c_str());
-        return 2;
+        return ToolArgumentError(kProgram, "unknown encoding %s", options.szEncoding.c_str());
     }
     const char *pPath = options.args[0].c_str();
     FileIssue *pHandle = SearchIdOpenFile(pPath);
@@ -472,19 +491,15 @@ int Dump(const Options &options)
 
 int Get(const Options &options)
 {
-    if (options.args.size() != 2) {
-        fputs(s_szUsage, stderr);
-        return 2;
-    }
+    if (options.args.size() != 2)
+        return OperandError("get", options.args, {"IN.GAG", "ID"});
     uint32_t id = 0;
     if (!ParseId(options.args[1], &id)) {
-        fprintf(stderr, "textlib: ID must be 8 hexadecimal digits, not %s\n", options.args[1].c_str());
-        return 2;
+        return ToolArgumentError(kProgram, "ID must be 8 hexadecimal digits, not %s", options.args[1].c_str());
     }
     Converter toUtf8("UTF-8", options.szEncoding.c_str());
     if (!toUtf8.Ok()) {
-        fprintf(stderr, "textlib: unknown encoding %s\n", options.szEncoding.c_str());
-        return 2;
+        return ToolArgumentError(kProgram, "unknown encoding %s", options.szEncoding.c_str());
     }
     const char *pPath = options.args[0].c_str();
     FileIssue *pHandle = SearchIdOpenFile(pPath);
@@ -661,10 +676,8 @@ void VerifyRecord(FileIssue *pHandle, uint32_t ulId, uint32_t k, uint32_t ulOffs
 
 int Verify(const Options &options)
 {
-    if (options.args.size() != 1) {
-        fputs(s_szUsage, stderr);
-        return 2;
-    }
+    if (options.args.size() != 1)
+        return OperandError("verify", options.args, {"IN.GAG"});
     const std::string &path = options.args[0];
     Problems problems(path);
     unsigned char start[GAG_HEADER_END];
@@ -756,30 +769,32 @@ int Verify(const Options &options)
 
 int main(int argc, char **argv)
 {
-    if (argc < 2) {
-        fputs(s_szUsage, stderr);
-        return 2;
+    static const struct option kOptions[] = {{"help", no_argument, nullptr, 'h'}, {nullptr, 0, nullptr, 0}};
+    opterr = 0;
+    int c;
+    while ((c = getopt_long(argc, argv, "+:h", kOptions, nullptr)) != -1) {
+        if (c != 'h')
+            return ToolOptionError(kProgram, c, argv);
+        fputs(s_szUsage, stdout);
+        return 0;
     }
+    if (optind >= argc)
+        return ToolArgumentError(kProgram, "missing command (build, dump, get or verify)");
+    const std::string command = argv[optind];
+    if (command != "build" && command != "dump" && command != "get" && command != "verify")
+        return ToolArgumentError(kProgram, "unknown command '%s' (build, dump, get or verify)", command.c_str());
     Options options;
-    if (!ParseOptions(argc, argv, options))
-        return 2;
-    const std::string command = argv[1];
+    const int iParsed = ParseOptions(argc - optind, argv + optind, options);
+    if (iParsed >= 0)
+        return iParsed;
     if (command == "build")
         return Build(options);
     if (command == "dump" || command == "get") {
-        if (options.bPlain || !options.szSignature.empty()) {
-            fprintf(stderr, "textlib: --plain and --signature are options of build\n");
-            return 2;
-        }
+        if (options.bPlain || !options.szSignature.empty())
+            return ToolArgumentError(kProgram, "--plain and --signature are options of build");
         return command == "dump" ? Dump(options) : Get(options);
     }
-    if (command == "verify") {
-        if (options.bPlain || !options.szSignature.empty() || options.bEncodingGiven || !options.szLanguage.empty()) {
-            fprintf(stderr, "textlib: verify takes no options\n");
-            return 2;
-        }
-        return Verify(options);
-    }
-    fputs(s_szUsage, stderr);
-    return 2;
+    if (options.bPlain || !options.szSignature.empty() || options.bEncodingGiven || !options.szLanguage.empty())
+        return ToolArgumentError(kProgram, "verify takes no options");
+    return Verify(options);
 }

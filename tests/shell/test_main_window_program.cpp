@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -55,6 +57,21 @@ Usage UsageOf(pid_t pid)
         if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
             u.wakeups = std::stol(line.substr(line.find(':') + 1));
     return u;
+}
+
+key_t ChannelKeyOfTest(key_t base)
+{
+    return static_cast<key_t>(base + KeyOffset());
+}
+
+// The segment's size, -1 when there is none under the key (errno ENOENT).
+long SegmentSize(key_t base)
+{
+    const int id = shmget(ChannelKeyOfTest(base), 0, 0);
+    struct shmid_ds ds;
+    if (id < 0 || shmctl(id, IPC_STAT, &ds) != 0)
+        return -1;
+    return static_cast<long>(ds.shm_segsz);
 }
 
 class ShellProgram : public ::testing::Test {
@@ -114,14 +131,17 @@ protected:
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
 
-    // Waits for the shell to end; its exit status, or -1.
-    int WaitForExit(int timeoutMs)
+    // Waits for the shell to end; its exit status, or -1 (also when a signal
+    // ended it; pStatus, when given, gets the wait status).
+    int WaitForExit(int timeoutMs, int *pStatus = nullptr)
     {
         int status = 0;
         bool ended = WaitFor([&] { return waitpid(m_shell, &status, WNOHANG) == m_shell; }, timeoutMs);
         if (!ended)
             return -1;
         m_shell = -1;
+        if (pStatus != nullptr)
+            *pStatus = status;
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
@@ -184,6 +204,90 @@ TEST_F(ShellProgram, IdleShellUsesNoCpuBesideTheScrollingTimer)
     }
     ASSERT_EQ(Simctl("tap 30 280"), 0);
     EXPECT_EQ(WaitForExit(5000), 0);
+}
+
+// An end signal from outside (the launcher, a terminal) ends the shell and
+// its family, and the channels go with them: nothing is left for the next
+// run to trip over.
+TEST_F(ShellProgram, EndSignalsRemoveBothChannels)
+{
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(sigabbrev_np(sig));
+        Start();
+        if (HasFatalFailure())
+            return;
+        const std::vector<pid_t> family = ChildrenOf(m_shell);
+        ASSERT_EQ(family.size(), 2u) << Output();
+        for (key_t base : {SHOW_CHANNEL_KEY, PRINT_CHANNEL_KEY})
+            ASSERT_GT(SegmentSize(base), 0) << "channel " << base;
+
+        ASSERT_EQ(kill(m_shell, sig), 0);
+        int status = 0;
+        WaitForExit(10000, &status);
+        ASSERT_EQ(m_shell, -1) << "the shell did not end\n" << Output();
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << "wait status " << status;
+        for (pid_t pid : family)
+            EXPECT_TRUE(WaitFor([&] { return !IsRunning(pid); }, 5000)) << "pid " << pid << " is left";
+        for (key_t base : {SHOW_CHANNEL_KEY, PRINT_CHANNEL_KEY}) {
+            errno = 0;
+            EXPECT_LT(shmget(ChannelKeyOfTest(base), 0, 0), 0) << "channel " << base << " is left";
+            EXPECT_EQ(errno, ENOENT) << "channel " << base;
+        }
+        fs::remove(m_socket);
+    }
+}
+
+// What a crashed run left under the keys (segments of other sizes, nobody
+// attached) is replaced: the shell starts, works, and its channels have their
+// own sizes.  A segment somebody is attached to is another shell's: the
+// shell refuses to start and leaves it alone.
+TEST_F(ShellProgram, StaleChannelsAreReplacedButChannelsInUseAreNotTaken)
+{
+    const int staleShow = shmget(ChannelKeyOfTest(SHOW_CHANNEL_KEY), 100, IPC_CREAT | IPC_EXCL | 0600);
+    const int stalePrint = shmget(ChannelKeyOfTest(PRINT_CHANNEL_KEY), 8192, IPC_CREAT | IPC_EXCL | 0600);
+    ASSERT_GE(staleShow, 0) << strerror(errno);
+    ASSERT_GE(stalePrint, 0) << strerror(errno);
+
+    Start();
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(ChildrenOf(m_shell).size(), 2u) << Output();
+    EXPECT_EQ(SegmentSize(SHOW_CHANNEL_KEY), static_cast<long>(SHOW_CHANNEL_SIZE));
+    EXPECT_EQ(SegmentSize(PRINT_CHANNEL_KEY), static_cast<long>(PRINT_CHANNEL_SIZE));
+    // The main window answers: QUIT ends the shell in order.
+    ASSERT_EQ(Simctl("tap 30 280"), 0);
+    EXPECT_EQ(WaitForExit(5000), 0) << Output();
+    EXPECT_EQ(SegmentSize(SHOW_CHANNEL_KEY), -1);
+    EXPECT_EQ(SegmentSize(PRINT_CHANNEL_KEY), -1);
+
+    // A show channel that this test holds attached, as a running shell would.
+    const int held = shmget(ChannelKeyOfTest(SHOW_CHANNEL_KEY), SHOW_CHANNEL_SIZE, IPC_CREAT | IPC_EXCL | 0600);
+    ASSERT_GE(held, 0) << strerror(errno);
+    void *mapping = shmat(held, nullptr, 0);
+    ASSERT_NE(mapping, reinterpret_cast<void *>(-1));
+    static_cast<unsigned char *>(mapping)[0] = 0x5A;
+    const pid_t parent = getpid();
+    m_shell = fork();
+    if (m_shell == 0) {
+        DieWithParent(parent);
+        setenv("CORTALIX_ROOT", m_root.path.c_str(), 1);
+        setenv("CORTALIX_SCREEN", "headless", 1);
+        unsetenv("CORTALIX_CONTROL_SOCKET");
+        int fd = open((m_root.path / "shell.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(fd, STDOUT_FILENO);
+        dup2(fd, STDERR_FILENO);
+        execl(SHELL_PROG, SHELL_PROG, static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    ASSERT_GT(m_shell, 0);
+    const int code = WaitForExit(10000);
+    EXPECT_NE(code, 0) << Output();
+    EXPECT_NE(code, -1) << "the shell did not end by itself\n" << Output();
+    EXPECT_NE(Output().find("in use"), std::string::npos) << Output();
+    EXPECT_EQ(shmget(ChannelKeyOfTest(SHOW_CHANNEL_KEY), 0, 0), held) << "the channel in use was replaced";
+    EXPECT_EQ(static_cast<unsigned char *>(mapping)[0], 0x5A);
+    EXPECT_EQ(SegmentSize(PRINT_CHANNEL_KEY), -1) << "nothing of the refused start is left";
+    shmdt(mapping);
 }
 
 }  // namespace

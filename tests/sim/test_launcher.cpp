@@ -9,16 +9,19 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/shm.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -283,6 +286,84 @@ TEST_F(Launcher, EndsOtherProcessesOfTheWorldEvenWhenTheyIgnoreTerm)
     ASSERT_EQ(waitpid(stray, &strayStatus, WNOHANG), stray) << "the stray process still runs";
     EXPECT_TRUE(WIFSIGNALED(strayStatus) && WTERMSIG(strayStatus) == SIGKILL);
     EXPECT_EQ(WorldProcesses(m_world), std::vector<pid_t>());
+}
+
+// Started with this variable set ("SEGMENT-ID READY-FD"), the test program
+// is a holder: it attaches the segment, ignores SIGTERM, starts a thread that
+// sleeps for ever, says so on READY-FD and ends its main thread alone (the
+// plain system call: nothing unwinds), before any test would run.
+constexpr const char *kHoldSegmentVariable = "LAUNCHER_TEST_HOLD_SEGMENT";
+
+int HoldSegmentIfAsked()
+{
+    const char *value = getenv(kHoldSegmentVariable);
+    if (value == nullptr)
+        return 0;
+    int id = -1, ready = -1;
+    if (sscanf(value, "%d %d", &id, &ready) != 2)
+        _exit(127);
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    signal(SIGTERM, SIG_IGN);
+    if (shmat(id, nullptr, 0) == reinterpret_cast<void *>(-1))
+        _exit(126);
+    pthread_t thread;
+    if (pthread_create(&thread, nullptr, [](void *) -> void * { for (;;) pause(); }, nullptr) != 0)
+        _exit(125);
+    if (write(ready, "r", 1) != 1)
+        _exit(124);
+    syscall(SYS_exit, 0);
+    return 0;
+}
+
+const int s_iHolder = HoldSegmentIfAsked();
+
+// A process of the world whose main thread has ended while another thread
+// runs on (ignoring SIGTERM) and holds the shell's show channel attached:
+// the table shows only a zombie for it, yet it lives and keeps the segment.
+// Ctrl-C must end it as well, and no segment of the world may be left.
+TEST_F(Launcher, SigintLeavesNoSegmentOfItsWorld)
+{
+    MakeBareWorld();
+    m_launcher = StartLauncher({"--headless", "--no-refresh"});
+    ASSERT_GT(WaitShellRunning(), 0);
+    const int show = shmget(static_cast<key_t>(SHOW_CHANNEL_KEY + KeyOffset()), 0, 0);
+    ASSERT_GE(show, 0);
+
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t holder = fork();
+    if (holder == 0) {
+        // Started afresh, so that the world's root stands in its environment
+        // as the process table shows it.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        setsid();
+        close(ready[0]);
+        setenv("CORTALIX_ROOT", m_world.c_str(), 1);
+        setenv(kHoldSegmentVariable, (std::to_string(show) + " " + std::to_string(ready[1])).c_str(), 1);
+        execl("/proc/self/exe", "holder", static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    ASSERT_GT(holder, 0);
+    m_strays.push_back(holder);
+    close(ready[1]);
+    char c = 0;
+    ASSERT_EQ(read(ready[0], &c, 1), 1) << "the holder did not start";
+    close(ready[0]);
+    EXPECT_TRUE(WaitFor([&] { return !IsRunning(holder); }, 5000)) << "its main thread ends";
+
+    ASSERT_EQ(kill(m_launcher, SIGINT), 0);
+    const int status = WaitLauncherExit();
+    ASSERT_TRUE(status != -1 && WIFEXITED(status)) << "wait status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 130);
+    int holderStatus = 0;
+    EXPECT_TRUE(WaitFor([&] { return waitpid(holder, &holderStatus, WNOHANG) == holder; }, 2000))
+        << "the holder still runs";
+    EXPECT_TRUE(WIFSIGNALED(holderStatus) && WTERMSIG(holderStatus) == SIGKILL) << holderStatus;
+    for (key_t base : {SHOW_CHANNEL_KEY, PRINT_CHANNEL_KEY}) {
+        errno = 0;
+        EXPECT_LT(shmget(static_cast<key_t>(base + KeyOffset()), 0, 0), 0) << "key " << base << " is left";
+        EXPECT_EQ(errno, ENOENT) << "key " << base;
+    }
 }
 
 // ---------------------------------------------------------------- starting

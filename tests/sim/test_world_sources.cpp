@@ -206,7 +206,8 @@ TEST_F(MakeIcon, BadParametersFailWithTheLineAndKey)
     EXPECT_NE(r.output.find("none.ini: cannot be read"), std::string::npos) << r.output;
     r = RunCommand(Quote(MAKE_ICON_PROG) + " only-one-argument");
     EXPECT_EQ(r.status, 2);
-    EXPECT_NE(r.output.find("usage"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("missing OUT.BMP"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("make_icon --help"), std::string::npos) << r.output;
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -156,6 +157,55 @@ struct ChildGuard {
         }
     }
 };
+
+// What a program run by RunProgram did.
+struct ProgramRun {
+    int exitCode = -1;  // -1: killed by a signal, not run, or not ended in time
+    std::string out;    // its standard output
+    std::string err;    // its standard error
+};
+
+// Runs args[0] with args (standard input /dev/null) and collects its exit
+// status and both outputs; a program still running after timeoutMs is killed.
+inline ProgramRun RunProgram(const std::vector<std::string> &args, int timeoutMs = 20000)
+{
+    ProgramRun run;
+    if (args.empty())
+        return run;
+    TempDir dir;
+    const std::filesystem::path out = dir.path / "stdout", err = dir.path / "stderr";
+    const pid_t parent = getpid();
+    std::fflush(nullptr);
+    ChildGuard child;
+    child.pid = fork();
+    if (child.pid < 0)
+        return run;
+    if (child.pid == 0) {
+        DieWithParent(parent);
+        if (!std::freopen("/dev/null", "r", stdin) || !std::freopen(out.c_str(), "w", stdout) ||
+            !std::freopen(err.c_str(), "w", stderr))
+            _exit(127);
+        std::vector<char *> argv;
+        for (const std::string &a : args)
+            argv.push_back(const_cast<char *>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    if (!WaitFor([&] { return waitpid(child.pid, &status, WNOHANG) == child.pid; }, timeoutMs))
+        return run;  // the guard kills and reaps it
+    child.pid = -1;
+    if (WIFEXITED(status))
+        run.exitCode = WEXITSTATUS(status);
+    auto read = [](const std::filesystem::path &path) {
+        std::ifstream in(path);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    run.out = read(out);
+    run.err = read(err);
+    return run;
+}
 
 // A child that waits up to timeoutMs for one of the given signals and exits
 // with the signal's number (0: none came).  The signals are blocked before
