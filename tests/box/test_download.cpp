@@ -351,10 +351,13 @@ TEST(DownloadRun, StrayByteOfTheBoxCostsNoCommandOfTheTransfer)
         int resends;  // loader commands the box sees twice
     };
     const Case cases[] = {
-        // Before the first answer of the loader's ready handshake (the first
-        // handshake is the identity request's): the attempt after it starts
-        // on an empty queue, so the first loader answer is read in step.
-        {"stray:handshake:2:1", 0},
+        // Before the first answer of the loader's ready handshake: the
+        // attempt after it starts on an empty queue, so the first loader
+        // answer is read in step.  The box counts four handshake answers up
+        // to there: the 'U' (0x55) inside each loader reset text is one
+        // (the restarting box drops it), the identity request's is the
+        // second.
+        {"stray:handshake:4:1", 0},
         // Before the acknowledgement of the first block: one resend.
         {"stray:loader:3:1", 1},
     };
