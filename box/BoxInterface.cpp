@@ -165,6 +165,12 @@ int SendDownloadPackageGetAnswer(unsigned char ucCommand, const unsigned char *p
 {
     int result = COMM_ERR_BYTE;
     for (int attempt = 1; attempt <= 10; ++attempt) {
+        // A resend starts on an empty input queue: what is still there (a
+        // stray byte, the rest of a spoiled or late answer) would otherwise
+        // be read as the start of this attempt's acknowledgement, and every
+        // later attempt would read one answer out of step.
+        if (attempt > 1)
+            ClearBuffer(0);
         result = DownloadPackage(ucCommand, pData, usLength);
         if (result == COMM_ERR_TOO_LONG)
             return result;  // no attempt can change that
@@ -220,7 +226,10 @@ static int SendImage(FILE *pFile, long lSize)
 
 int Download(const char *pFileName)
 {
-    ResetBox(1);
+    if (ResetBox(1) == COMM_ERR_OPEN) {
+        ErrorCode(COMM_ERR_OPEN);
+        return COMM_ERR_OPEN;
+    }
     OpenPort();
     int result = ReadyHandshake(10);
     if (result == COMM_OK) {

@@ -74,14 +74,16 @@ int DownloadPackage(unsigned char ucCommand, const unsigned char *pData, unsigne
 // not 2), -13 (checksum), -14 (no byte).  Recorded with ErrorCode.
 int ReceivePackageReturnCommand(void);
 // Sends the packet and waits for its acknowledgement; up to 10 attempts, one
-// second apart after a wrong or missing answer.  0 when acknowledged,
-// otherwise the last answer or code (never 0).
+// second apart after a wrong or missing answer, each attempt after the first
+// on an emptied input queue.  0 when acknowledged, otherwise the last answer
+// or code (never 0).
 int SendDownloadPackageGetAnswer(unsigned char ucCommand, const unsigned char *pData, unsigned short usLength);
 // Sends one image block with command 6, padded with zero bytes to 256
 // (iLength 0 to 256); the result as SendDownloadPackageGetAnswer.
 int SendDownloadBlock(const unsigned char *pData, int iLength);
 // The whole loader sequence for an image file, without progress reporting:
 // reset to the loader, handshake (10 s), block count, begin, the blocks, end.
-// 0, -16 (no handshake), -17 (the image cannot be opened or read, or has more
-// than 255 blocks) or the failure of the first command not acknowledged.
+// 0, -11 (the port cannot be opened: nothing else is tried), -16 (no
+// handshake), -17 (the image cannot be opened or read, or has more than 255
+// blocks) or the failure of the first command not acknowledged.
 int Download(const char *pFileName);

@@ -510,9 +510,11 @@ int ResetBox(int iMode)
     ClosePort();
     int fd = OpenLine(B2400, COMM_RESET_READ_TIMEOUT_MS / 100, O_SYNC);
     if (fd < 0) {
+        // No box on this port (not plugged in, or no such device).  The
+        // caller decides what the user sees; the process goes on.
         const std::string tail = " " + PortPath();
         PrintConsoleGB2312(kPortOpenFailedGB2312, tail.c_str());
-        std::exit(1);
+        return COMM_ERR_OPEN;
     }
     const int result = WriteResetText(fd, text);
     close(fd);

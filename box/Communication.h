@@ -117,8 +117,9 @@ int ReadyHandshake(int iSeconds);
 int GetSystemInformation(unsigned char *pBuffer);
 // Sends the reset text of mode 0 (normal operation) or 1 (program loader) at
 // the reset settings.  Leaves the normal port closed.  0 when sent, -14 when
-// the text could not be written, -1 for another mode (nothing done).  A port
-// that cannot be opened ends the calling process with exit status 1.
+// the text could not be written, -1 for another mode (nothing done), -11 when
+// the port cannot be opened (a console message names the device; the calling
+// process goes on and turns the code into a screen of its own).
 int ResetBox(int iMode);
 
 // ---------------------------------------------------------------- error registers

@@ -53,6 +53,25 @@ std::string RequestedPath(void)
     return std::string(reinterpret_cast<const char *>(payload), length);
 }
 
+// The loader's ready handshake: 0x55 out, one byte back, until it is 0xAA;
+// -16 when more than iSeconds whole seconds have passed.  Every attempt
+// starts on an empty input queue: a stray byte of the box (or a late answer
+// to an attempt before) is never taken for the answer, and no answer is left
+// waiting to be read as the start of the first loader acknowledgement.
+int WaitForLoader(int iSeconds)
+{
+    const CommTime start = CommNow();
+    for (;;) {
+        ClearBuffer(0);
+        if (CommElapsedMs(start) / 1000 > iSeconds)
+            return COMM_ERR_NOT_READY;
+        unsigned char b = 0;
+        SendByte(COMM_READY_REQUEST);
+        if (ReceiveByte(&b) == COMM_OK && b == COMM_READY_ANSWER)
+            return COMM_OK;
+    }
+}
+
 }  // namespace
 
 int DownloadCommunication(int iStep, int iValue)
@@ -67,8 +86,14 @@ int DownloadAtCommunicationProcess(void)
     OpenCommunicationPort(SHELL_PROFILE);
     const std::string strImage = RequestedPath() + "/" + "DOWNLOAD.BIN";
 
-    // 2. Reset to the loader and read the identity.
-    ResetBox(1);
+    // 2. Reset to the loader and read the identity.  A port that cannot be
+    // opened holds no box to wait for: the run fails at once, as one whose
+    // box does not answer, and the process stays for the next request.
+    if (ResetBox(1) == COMM_ERR_OPEN) {
+        ErrorCode(COMM_ERR_OPEN);
+        DownloadCommunication(DL_STEP_NO_LOADER, 0);
+        return COMM_ERR_OPEN;
+    }
     GetBoxVersionInfomation(g_BoxInformation);
     ResetBox(1);
     ClosePort();
@@ -78,7 +103,7 @@ int DownloadAtCommunicationProcess(void)
         return 1;
 
     // 4. Ready handshake.
-    if (ReadyHandshake(g_iDownloadReadySeconds) != COMM_OK) {
+    if (WaitForLoader(g_iDownloadReadySeconds) != COMM_OK) {
         ClosePort();
         DownloadCommunication(DL_STEP_NO_LOADER, 0);
         return COMM_ERR_NOT_READY;

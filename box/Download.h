@@ -48,7 +48,7 @@ void OnToolBarPreShow(ListCtrl *pBar);
 
 // Communication process: the download run for the request standing in the
 // show channel; returns the result of the last loader command (or the run's
-// error code).
+// error code: -11 and a step -2 report when the port cannot be opened).
 int DownloadAtCommunicationProcess(void);
 // Sends one progress report and waits for the answer: 1 when the show process
 // answered DL_EXIT, else 0.

@@ -85,8 +85,10 @@ void OnCreateWaiting(HWND hDlg)
 void OnCreateVersion(HWND hDlg)
 {
     OpenCommunicationPort(SHELL_PROFILE);
-    ResetBox(1);
-    const int iResult = GetBoxVersionInfomation(g_BoxInformation);
+    // Without a port there is no box to ask: the error screen comes at once.
+    int iResult = ResetBox(1);
+    if (iResult != COMM_ERR_OPEN)
+        iResult = GetBoxVersionInfomation(g_BoxInformation);
 
     DestroyAll();
     pBodyData = MakeBody(hDlg, BODY_AREA);

@@ -18,6 +18,8 @@ constexpr long kFlushWaitMs = 100;
 // Stray bytes of the garbage fault: a lone byte, 0x55 followed by something
 // other than 0xAA (twice), and never a 0x55 at the end.
 const unsigned char kGarbage[] = {0x13, 0x55, 0x00, 0xFF, 0x55, 0x01};
+// The one byte of the stray fault: neither an answer nor a start byte.
+constexpr unsigned char kStray = 0x13;
 // A refused packet is answered with its command plus this.
 constexpr unsigned char kRefused = 0x80;
 
@@ -163,6 +165,7 @@ bool ParseBoxSimFault(const std::string &text, BoxSimFault *pFault, std::string 
     } kinds[] = {{"no-answer", BoxSimFaultKind::NoAnswer},
                  {"bad-checksum", BoxSimFaultKind::BadChecksum},
                  {"garbage", BoxSimFaultKind::Garbage},
+                 {"stray", BoxSimFaultKind::Stray},
                  {"slow", BoxSimFaultKind::Slow},
                  {"refuse", BoxSimFaultKind::Refuse}};
     static const struct {
@@ -457,6 +460,11 @@ void BoxSimProtocol::Answer(BoxSimAnswer kind, std::vector<unsigned char> bytes,
         case BoxSimFaultKind::Garbage:
             bytes.insert(bytes.begin(), std::begin(kGarbage), std::end(kGarbage));
             Log("fault: garbage before the answer");
+            spoiled = true;
+            break;
+        case BoxSimFaultKind::Stray:
+            bytes.insert(bytes.begin(), kStray);
+            Log("fault: stray byte before the answer");
             spoiled = true;
             break;
         case BoxSimFaultKind::Slow:

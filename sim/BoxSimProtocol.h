@@ -29,6 +29,7 @@ enum class BoxSimFaultKind {
     NoAnswer,     // the answer is not sent
     BadChecksum,  // the answer's check byte is spoiled (0xAA, identity marker, checksum)
     Garbage,      // a few stray bytes go before the answer
+    Stray,        // one stray byte goes before the answer
     Slow,         // the answer comes slowMs later
     Refuse,       // loader and data packets are taken as damaged and refused
 };
@@ -42,7 +43,7 @@ struct BoxSimFault {
 };
 
 // Parses "KIND[:TARGET[:FROM[:COUNT]]]", KIND one of no-answer, bad-checksum,
-// garbage, slow, refuse; TARGET one of all, handshake, info, loader, data.
+// garbage, stray, slow, refuse; TARGET one of all, handshake, info, loader, data.
 bool ParseBoxSimFault(const std::string &text, BoxSimFault *pFault, std::string *pError);
 
 struct BoxSimConfig {

@@ -20,7 +20,7 @@
 //     --boot-ms MS        deaf time after a reset (default 0)
 //     --loader            start in the program loader
 //     --fault FAULT        KIND[:TARGET[:FROM[:COUNT]]], may be repeated:
-//                         KIND no-answer|bad-checksum|garbage|slow|refuse,
+//                         KIND no-answer|bad-checksum|garbage|stray|slow|refuse,
 //                         TARGET all|handshake|info|loader|data,
 //                         FROM first affected answer (1 = the first),
 //                         COUNT how many (0 = all from there)
@@ -85,7 +85,7 @@ void Usage(void)
                 "               [--image-out FILE] [--quiet]\n"
                 "       box_sim --help\n"
                 "  FAULT = KIND[:TARGET[:FROM[:COUNT]]]\n"
-                "  KIND = no-answer|bad-checksum|garbage|slow|refuse\n"
+                "  KIND = no-answer|bad-checksum|garbage|stray|slow|refuse\n"
                 "  TARGET = all|handshake|info|loader|data\n");
 }
 

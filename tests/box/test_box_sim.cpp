@@ -359,27 +359,59 @@ TEST(BoxSim, PortLinkChoiceAndSafety)
     }
 }
 
+namespace {
+
+// The loader played in a child process: for each answer of the script it
+// reads one packet of packetSize bytes and writes that answer.  The child
+// ends with the number of packets it read (it stops at one that does not
+// come).
+pid_t PlayLoader(const FakeLine &line, size_t packetSize, const std::vector<Bytes> &answers)
+{
+    const pid_t pid = fork();
+    if (pid != 0)
+        return pid;
+    int seen = 0;
+    for (const Bytes &answer : answers) {
+        if (line.Read(packetSize, 3000).size() != packetSize)
+            break;
+        ++seen;
+        line.Write(answer);
+    }
+    _exit(seen);
+}
+
+int PacketsPlayed(pid_t pid)
+{
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
 TEST(BoxLoaderRetry, TenAttemptsAndAWrongAnswerIsNeverSuccess)
 {
     WorldRoot root;
     FakeLine line(root);
     ASSERT_TRUE(line.Ok());
     ASSERT_EQ(OpenPort(), 0);
-    // Ten answers acknowledging command 0 instead of command 4.
-    for (int i = 0; i < 10; ++i)
-        line.Write(MakeLoaderAnswer(0));
     const unsigned char count = 1;
+    const size_t packetSize = MakeLoaderPacket(LOADER_BLOCK_COUNT, &count, 1).size();
+    // Ten answers acknowledging command 0 instead of command 4.
+    pid_t box = PlayLoader(line, packetSize, std::vector<Bytes>(10, MakeLoaderAnswer(0)));
+    ASSERT_GT(box, 0);
     const auto start = Clock::now();
     const int result = SendDownloadPackageGetAnswer(LOADER_BLOCK_COUNT, &count, 1);
     EXPECT_NE(result, 0);
     EXPECT_GE(MsSince(start), 9000);
-    const Bytes sent = line.Read(100, 300);
-    EXPECT_EQ(sent.size(), 10u * 5u) << "ten attempts of five bytes";
+    EXPECT_EQ(PacketsPlayed(box), 10) << "ten attempts";
+    EXPECT_TRUE(line.Read(1, 300).empty()) << "and no eleventh";
 
     // The right answer on the third attempt ends the retries.
-    line.Write(MakeLoaderAnswer(0x84));
-    line.Write({0x00, 0x02, 0x04, 0x07});  // checksum wrong
-    line.Write(MakeLoaderAnswer(LOADER_BLOCK_COUNT));
+    box = PlayLoader(line, packetSize,
+                     {MakeLoaderAnswer(0x84), {0x00, 0x02, 0x04, 0x07} /* checksum wrong */,
+                      MakeLoaderAnswer(LOADER_BLOCK_COUNT), MakeLoaderAnswer(LOADER_BLOCK_COUNT)});
+    ASSERT_GT(box, 0);
     EXPECT_EQ(SendDownloadPackageGetAnswer(LOADER_BLOCK_COUNT, &count, 1), 0);
-    EXPECT_EQ(line.Read(100, 300).size(), 3u * 5u);
+    EXPECT_EQ(PacketsPlayed(box), 3);
 }

@@ -344,6 +344,50 @@ TEST(DownloadRun, RefusedBlockReportsTransferFailureAndEndRefusalItsOwn)
     }
 }
 
+TEST(DownloadRun, StrayByteOfTheBoxCostsNoCommandOfTheTransfer)
+{
+    struct Case {
+        const char *fault;
+        int resends;  // loader commands the box sees twice
+    };
+    const Case cases[] = {
+        // Before the first answer of the loader's ready handshake: the
+        // attempt after it starts on an empty queue, so the first loader
+        // answer is read in step.  The box counts four handshake answers up
+        // to there: the 'U' (0x55) inside each loader reset text is one
+        // (the restarting box drops it), the identity request's is the
+        // second.
+        {"stray:handshake:4:1", 0},
+        // Before the acknowledgement of the first block: one resend.
+        {"stray:loader:3:1", 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.fault);
+        WorldRoot root;
+        const auto out = root.path / "image.out";
+        SimBox sim(root, {"--fault", c.fault, "--image-out", out.string()});
+        ASSERT_TRUE(sim.Ready());
+        const auto dir = root.path / "V7.00";
+        std::filesystem::create_directories(dir);
+        const Bytes image = MakeImage(600);
+        WriteBytes(dir / "DOWNLOAD.BIN", image);
+
+        const RunOutcome o = RunDownload(dir.string());
+        ASSERT_TRUE(WIFEXITED(o.status) && WEXITSTATUS(o.status) == 0);
+        EXPECT_EQ(o.result, 0);
+        ASSERT_FALSE(o.steps.empty());
+        EXPECT_EQ(o.steps.back(), std::make_pair(static_cast<int>(DL_STEP_DONE), 0));
+        sim.Stop();
+        EXPECT_EQ(sim.CountInLog("fault: stray byte"), 1);
+        EXPECT_EQ(sim.CountInLog("blocks announced"), 1) << "the block count went out once";
+        EXPECT_EQ(sim.CountInLog("acknowledged again"), c.resends);
+        EXPECT_EQ(sim.CountInLog("download complete"), 1);
+        Bytes padded = image;
+        padded.resize(768, 0);
+        EXPECT_EQ(ReadBytes(out), padded);
+    }
+}
+
 TEST(DownloadRun, StopAnswersEndTheRun)
 {
     struct Case {
@@ -371,6 +415,22 @@ TEST(DownloadRun, StopAnswersEndTheRun)
         EXPECT_EQ(sim.CountInLog("download complete"), 0);
     }
 }
+
+// No serial device (the box is not plugged in): the run reports that the box
+// does not answer, at once, and the communication process lives on for the
+// next request.
+TEST(DownloadRun, MissingPortFailsAtOnceAndTheProcessGoesOn)
+{
+    WorldRoot root;  // no dev/ttyS1
+    const auto dir = root.path / "V8.00";
+    std::filesystem::create_directories(dir);
+    const RunOutcome o = RunDownload(dir.string());
+    ASSERT_TRUE(WIFEXITED(o.status));
+    EXPECT_EQ(WEXITSTATUS(o.status), 0) << "the run returned instead of ending the process";
+    EXPECT_EQ(o.result, COMM_ERR_OPEN);
+    EXPECT_EQ(o.steps, (std::vector<std::pair<int, int>>{{DL_STEP_NO_LOADER, 0}}));
+}
+
 #endif  // BOX_SIM_PROG
 
 TEST(DownloadRun, ReportAndAnswerBytes)

@@ -381,9 +381,9 @@ TEST(BoxReset, SendsTheModeTextAtResetSettings)
     EXPECT_TRUE(line.Read(1, 200).empty()) << "an unknown mode sends nothing";
 }
 
-TEST(BoxReset, UnopenablePortEndsTheProcessWithStatusOne)
+TEST(BoxReset, UnopenablePortIsReportedAndTheProcessGoesOn)
 {
-    WorldRoot root;  // no device
+    WorldRoot root;  // no device: the box is not plugged in
     // The message is shown in the console's character set; when that cannot
     // show it the GB2312 bytes go out as they are.
     const struct {
@@ -395,17 +395,25 @@ TEST(BoxReset, UnopenablePortEndsTheProcessWithStatusOne)
     };
     for (const auto &c : cases) {
         std::string output;
+        // The child ends with its own status only when ResetBox came back.
         const int status = boxtest::RunInChild(
             [] {
-                ResetBox(0);
-                return 0;  // not reached when the process is ended
+                const int normal = ResetBox(0);
+                const int loader = ResetBox(1);
+                return normal == COMM_ERR_OPEN && loader == COMM_ERR_OPEN ? 42 : 43;
             },
             &output, {{"LC_ALL", c.locale}});
         ASSERT_TRUE(WIFEXITED(status)) << c.locale;
-        EXPECT_EQ(WEXITSTATUS(status), 1) << c.locale;
+        EXPECT_EQ(WEXITSTATUS(status), 42) << c.locale << ": the reset returns -11 and the process goes on";
         EXPECT_NE(output.find(c.text), std::string::npos) << c.locale << ": " << output;
         EXPECT_NE(output.find("/dev/ttyS1"), std::string::npos) << output;
     }
+    // Plugged in again: the next reset reaches the box.
+    FakeLine line(root);
+    ASSERT_TRUE(line.Ok());
+    EXPECT_EQ(ResetBox(1), 0);
+    const Bytes sent = line.Read(9, 200);
+    EXPECT_EQ(std::string(sent.begin(), sent.end()), "7KVUEMES");
 }
 
 // ---------------------------------------------------------------- error registers
@@ -500,4 +508,51 @@ TEST(BoxLoaderPackets, BlockCounts)
     } cases[] = {{0, 0}, {1, 1}, {256, 1}, {512, 2}, {513, 3}, {65280, 255}, {65281, -1}, {-1, -1}};
     for (const auto &c : cases)
         EXPECT_EQ(DownloadBlockCount(c.size), c.blocks) << c.size;
+}
+
+// The box plays a stray byte before its first acknowledgement.  The resend
+// must start on an empty input queue: reading on from the stray byte puts
+// every later answer out of step and all ten attempts fail.
+TEST(BoxLoaderPackets, StrayBytesBeforeAnAcknowledgementCostOneResend)
+{
+    const struct {
+        const char *name;
+        Bytes stray;
+    } cases[] = {
+        {"one byte", {0x13}},
+        {"a byte like an answer's start", {0x00}},
+        {"an odd run", {0x13, 0x55, 0x00}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        WorldRoot root;
+        FakeLine line(root);
+        ASSERT_TRUE(line.Ok());
+        ASSERT_EQ(OpenPort(), 0);
+        // The box, in a child: acknowledges every end command it reads (the
+        // first one behind the stray bytes) until the line stays quiet, and
+        // ends with the number of commands it saw.
+        const Bytes endCommand = MakeLoaderPacket(LOADER_END, nullptr, 0);
+        const pid_t box = fork();
+        ASSERT_GE(box, 0);
+        if (box == 0) {
+            int seen = 0;
+            for (;;) {
+                const Bytes got = line.Read(endCommand.size(), 2000);
+                if (got != endCommand)
+                    break;
+                Bytes answer = seen == 0 ? c.stray : Bytes();
+                const Bytes ack = MakeLoaderAnswer(LOADER_END);
+                answer.insert(answer.end(), ack.begin(), ack.end());
+                line.Write(answer);
+                ++seen;
+            }
+            _exit(seen);
+        }
+        EXPECT_EQ(SendDownloadPackageGetAnswer(LOADER_END, nullptr, 0), 0);
+        int status = 0;
+        waitpid(box, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 2) << "the command is sent once more, and only once";
+    }
 }

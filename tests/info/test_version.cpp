@@ -7,6 +7,7 @@
 
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "box/BoxInterface.h"
@@ -189,6 +190,42 @@ TEST_F(VersionDialogTest, CommunicationErrorOffersRetryWhichWaitsAndAsksAgainThe
     EXPECT_NE(firstError.find("Communication error"), std::string::npos) << firstError;
     EXPECT_TRUE(bRetryWaits) << "RETRY shows the waiting screen before the box is asked again";
     EXPECT_EQ(sim.CountInLog("system request"), 2);
+}
+
+// No serial device at all (the box is unplugged): the error screen, and the
+// dialog ends normally on CANCEL; plugged in again, RETRY finds the box.
+TEST_F(VersionDialogTest, MissingPortShowsTheErrorScreenAndRetryFindsTheBoxOnceItIsBack)
+{
+    for (bool bPlugIn : {false, true}) {
+        SCOPED_TRACE(bPlugIn ? "plugged in, RETRY" : "CANCEL");
+        s_Steps.clear();
+        s_iTotalTicks = 0;
+        WorldRoot root;  // no dev/ttyS1
+        std::unique_ptr<SimBox> sim;
+        std::string error;
+        std::string information;
+        s_Steps = {{ErrorShown, [&] { error = BodyText(); }}};
+        if (bPlugIn) {
+            s_Steps.push_back({[] { return true; },
+                               [&] {
+                                   sim = std::make_unique<SimBox>(root, std::vector<std::string>{"--serial",
+                                                                                                 "CX2024000123"});
+                                   Press(60, 270);  // RETRY
+                               }});
+            s_Steps.push_back({InformationShown, [&] {
+                                   information = BodyText();
+                                   Press(120, 270);  // OK
+                               }});
+        } else {
+            s_Steps.push_back({[] { return true; }, [] { Press(180, 270); }});  // CANCEL
+        }
+        RunDialog(root.path.string());
+        EXPECT_NE(error.find("Communication error"), std::string::npos) << error;
+        if (bPlugIn) {
+            ASSERT_TRUE(sim != nullptr && sim->Ready());
+            EXPECT_NE(information.find("CX2024000123"), std::string::npos) << information;
+        }
+    }
 }
 
 TEST_F(VersionDialogTest, CheckBoxTogglesShowCortalixVersionInTheProfile)

@@ -19,9 +19,12 @@
 
 #include "shell/CommunicationPacketFormat.h"
 #include "tests/support/ProcessTestSupport.h"
+#include "tests/support/screen_compare.h"
+#include "tests/support/world_driver.h"
 
-#if !defined(SHELL_PROG) || !defined(SIMCTL_PROG) || !defined(MAKE_WORLD_SCRIPT) || !defined(TEST_BUILD_DIR)
-#error "the shell program, simctl, sim/make_world.sh and the build directory must be named"
+#if !defined(SHELL_PROG) || !defined(SIMCTL_PROG) || !defined(MAKE_WORLD_SCRIPT) || !defined(TEST_BUILD_DIR) || \
+    !defined(BOX_SIM_PROG)
+#error "the shell program, simctl, sim/make_world.sh, the build directory and the box simulator must be named"
 #endif
 
 namespace {
@@ -288,6 +291,114 @@ TEST_F(ShellProgram, StaleChannelsAreReplacedButChannelsInUseAreNotTaken)
     EXPECT_EQ(static_cast<unsigned char *>(mapping)[0], 0x5A);
     EXPECT_EQ(SegmentSize(PRINT_CHANNEL_KEY), -1) << "nothing of the refused start is left";
     shmdt(mapping);
+}
+
+// The world holds no serial device until the box simulator is started (the
+// profile of the world names ttyS0).  BOX INFO. and START then show the
+// version dialog's communication error; CANCEL leads back, and the shell and
+// its family keep running.  Once the box is there, START shows its versions.
+TEST_F(ShellProgram, WithoutABoxTheErrorScreenIsShownAndTheShellGoesOn)
+{
+    using namespace worlddriver;
+    ASSERT_FALSE(fs::exists(m_root.path / "dev/ttyS0"));
+    Start();
+    if (HasFatalFailure())
+        return;
+    WorldScreen screen;
+    screen.simctl = SIMCTL_PROG;
+    screen.socket = m_socket;
+    screen.png = m_root.path / "screen.png";
+    screen.timeoutSeconds = 60;
+    const auto take = [&] {
+        Surface s;
+        screen.Take(&s);
+        return s;
+    };
+    // The scrolling line of the main window moves by itself.
+    const std::vector<Rect> moving = {{0, 140, 239, 165}};
+    const auto settledOtherThan = [&](const std::vector<Surface> &others) {
+        return WaitForSettledScreen(
+            take,
+            [&](const Surface &s) {
+                for (const Surface &o : others)
+                    if (SameRows(Masked(s, moving), Masked(o, moving), 0, s.h))
+                        return false;
+                return true;
+            },
+            20000, moving);
+    };
+    const Surface mainWindow = WaitForSettledScreen(take, [](const Surface &s) { return s.w > 0; }, 20000, moving);
+    ASSERT_GT(mainWindow.w, 0) << Output();
+    const auto mainWindowBack = [&] {
+        return WaitForSettledScreen(
+                   take, [&](const Surface &s) { return SameRows(Masked(s, moving), Masked(mainWindow, moving), 0, s.h); },
+                   20000, moving)
+                   .w > 0;
+    };
+    const std::vector<pid_t> family = ChildrenOf(m_shell);
+    ASSERT_EQ(family.size(), 2u) << Output();
+    const auto familyRuns = [&] {
+        if (waitpid(m_shell, nullptr, WNOHANG) != 0)
+            return false;
+        for (pid_t pid : family)
+            if (!IsRunning(pid))
+                return false;
+        return true;
+    };
+
+    // BOX INFO.: the communication error with RETRY and CANCEL.
+    ASSERT_TRUE(screen.Tap(150, 280)) << Output();
+    const Surface error = settledOtherThan({mainWindow});
+    ASSERT_GT(error.w, 0) << "the error screen after BOX INFO.\n" << Output();
+    EXPECT_TRUE(ImageNearlyMatchesReference(error, "box_missing_error", 8));
+    EXPECT_TRUE(familyRuns()) << Output();
+    ASSERT_TRUE(screen.Tap(180, 270));  // CANCEL
+    ASSERT_TRUE(mainWindowBack()) << "the main window after CANCEL";
+
+    // START: the same error screen, then the vehicle selection; its BACK
+    // returns to the main window.
+    ASSERT_TRUE(screen.Tap(120, 215));
+    const Surface startError = settledOtherThan({mainWindow});
+    ASSERT_GT(startError.w, 0) << Output();
+    EXPECT_TRUE(SameRows(startError, error, 0, error.h)) << "START shows the error screen of BOX INFO.";
+    ASSERT_TRUE(screen.Tap(180, 270));  // CANCEL
+    const Surface selection = settledOtherThan({mainWindow, error});
+    ASSERT_GT(selection.w, 0) << "the vehicle selection after the error screen";
+    ASSERT_TRUE(screen.Tap(90, 280));  // BACK
+    ASSERT_TRUE(mainWindowBack()) << "the main window after BACK";
+    EXPECT_TRUE(familyRuns()) << Output();
+
+    // The box is plugged in: START shows its versions, OK leads on to the
+    // vehicle selection.
+    const fs::path boxLog = m_root.path / "box_sim.out";
+    SpawnOptions options;
+    options.deathSignal = SIGKILL;
+    struct Stopper {
+        pid_t pid;
+        ~Stopper()
+        {
+            if (pid > 0) {
+                kill(pid, SIGTERM);
+                WaitExit(pid, 5000);
+            }
+        }
+    } box{Spawn({BOX_SIM_PROG, "--root", m_root.path.string(), "--port", "0"}, boxLog, options)};
+    ASSERT_GT(box.pid, 0);
+    ASSERT_TRUE(WaitFor([&] { return fs::is_symlink(m_root.path / "dev/ttyS0"); }, 20000)) << ReadText(boxLog);
+    ASSERT_TRUE(screen.Tap(120, 215));
+    const Surface versions = settledOtherThan({mainWindow, error});
+    EXPECT_GT(versions.w, 0) << "the box's versions after START";
+    EXPECT_NE(ReadText(boxLog).find("system request: identity"), std::string::npos) << ReadText(boxLog);
+    ASSERT_TRUE(screen.Tap(120, 270));  // OK
+    EXPECT_TRUE(WaitForSettledScreen(take, [&](const Surface &s) { return SameRows(s, selection, 0, s.h); }, 20000)
+                    .w > 0)
+        << "the vehicle selection after OK";
+    ASSERT_TRUE(screen.Tap(90, 280));  // BACK
+    ASSERT_TRUE(mainWindowBack());
+    EXPECT_TRUE(familyRuns()) << Output();
+
+    ASSERT_EQ(Simctl("tap 30 280"), 0);  // QUIT
+    EXPECT_EQ(WaitForExit(5000), 0) << Output();
 }
 
 }  // namespace
