@@ -13,16 +13,10 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <ios>
 
+#include "resources/PrivateProFile.h"
 
 namespace {
-
-// Only the first 64 KiB of the settings file are read, and lines longer than
-// 4 KiB are skipped: the simulator writes nothing of that size.
-constexpr size_t kMaxSettingsBytes = 64 * 1024;
-constexpr size_t kMaxSettingsLine = 4096;
 
 std::string trim(const std::string &s)
 {
@@ -35,58 +29,24 @@ std::string trim(const std::string &s)
     return s.substr(b, e - b);
 }
 
-bool equal_nocase(const std::string &a, const char *b)
-{
-    size_t n = std::strlen(b);
-    if (a.size() != n)
-        return false;
-    for (size_t i = 0; i < n; ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    }
-    return true;
-}
-
-// Looks key up in section [device] of the settings file; false when the file,
-// the section or the key is missing.  Comment lines start with ';' or '#';
-// lines without '=' are skipped.
+// Looks key up in section [device] of the settings file through the profile
+// module's settings rules (comment lines start with ';' or '#', lines without
+// a name and '=' are skipped, names compare without regard to case, blanks
+// round names and values are dropped); false when the file, the section or
+// the key is missing.
 bool settings_file_value(const std::string &path, const char *key, std::string *value)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    std::string text(kMaxSettingsBytes, '\0');
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<size_t>(in.gcount()));
-    bool inDevice = false;
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t end = text.find('\n', pos);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string line = text.substr(pos, end - pos);
-        pos = end + 1;
-        if (line.size() > kMaxSettingsLine)
-            continue;
-        std::string t = trim(line);
-        if (t.empty() || t[0] == ';' || t[0] == '#')
-            continue;
-        if (t[0] == '[') {
-            size_t close = t.find(']');
-            inDevice = close != std::string::npos && equal_nocase(trim(t.substr(1, close - 1)), "device");
-            continue;
-        }
-        if (!inDevice)
-            continue;
-        size_t eq = t.find('=');
-        if (eq == std::string::npos)
-            continue;
-        if (equal_nocase(trim(t.substr(0, eq)), key)) {
-            *value = trim(t.substr(eq + 1));
+    std::string buf(256, '\0');
+    for (;;) {
+        const int n = GetProFileSetting("device", key, buf.data(), static_cast<int>(buf.size()), path.c_str());
+        if (n < 0)
+            return false;
+        if (static_cast<size_t>(n) < buf.size()) {
+            value->assign(buf.data(), static_cast<size_t>(n));
             return true;
         }
+        buf.assign(static_cast<size_t>(n) + 1, '\0');  // cut short: again with room for all of it
     }
-    return false;
 }
 
 }  // namespace

@@ -4,9 +4,11 @@
 #include "resources/PrivateProFile.h"
 
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -53,12 +55,16 @@ void InitIndex()
     IndexNum = IndexList.size();
 }
 
-int FileOpen(const char *pPath)
+// Loads the file into cFileData; a file that cannot be opened for reading
+// is created empty when bCreate is set.
+int FileOpen(const char *pPath, bool bCreate = true)
 {
     FreeData();
     IniFileName = pPath;
     int fd = open(pPath, O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
+        if (!bCreate)
+            return PROFILE_ERR_FILE;
         fd = open(pPath, O_RDWR | O_CREAT | O_CLOEXEC, 0644);
         if (fd < 0)
             return PROFILE_ERR_FILE;
@@ -176,12 +182,24 @@ int AddIndex(const char *pName)
     return PROFILE_OK;
 }
 
+// The line end that completes an unfinished last line: "" when the data is
+// empty or ends with LF, "\n" after a lone CR, else CR LF.
+const char *MissingLineEnd()
+{
+    if (lFileDataLen == 0 || cFileData[lFileDataLen - 1] == '\n')
+        return "";
+    return cFileData[lFileDataLen - 1] == '\r' ? "\n" : "\r\n";
+}
+
+// Inserts a key line at pos.  At the end of a file whose last line has no
+// line end (a key line, or a section header such as "[S" or "[S]"), that
+// line is ended first, so the new line never runs into it.
 int AddData(size_t pos, const char *pKey, const char *pValue)
 {
     if (pos > lFileDataLen)
         return PROFILE_ERR_FILE;
     try {
-        std::string line = std::string(pKey) + "=" + pValue + "\r\n";
+        std::string line = std::string(pos == lFileDataLen ? MissingLineEnd() : "") + pKey + "=" + pValue + "\r\n";
         cFileData.insert(pos, line);
     } catch (const std::bad_alloc &) {
         return PROFILE_ERR_MEMORY;
@@ -192,17 +210,24 @@ int AddData(size_t pos, const char *pKey, const char *pValue)
 }
 
 // Replaces the value at pos (up to the first CR, LF, ';' or ']', or the end of
-// the data) by pValue; whatever follows on the line stays behind it.
+// the data) by pValue; whatever follows on the line stays behind it.  When
+// that line is the last one and has no line end, it gets one: a value that
+// ran to the end of the file is replaced rather than refused, and the string
+// reader, which takes a value without a line end for missing, then reads the
+// value written.
 int ModifyData(size_t pos, const char *pValue)
 {
     if (pos > lFileDataLen)
         return PROFILE_ERR_FILE;
     std::string old;
     ReadText(pos, old);
-    if (old == pValue)
+    const bool bLastLine = cFileData.find('\n', pos) == std::string::npos;
+    const char *pEnd = bLastLine ? MissingLineEnd() : "";
+    if (old == pValue && pEnd[0] == '\0')
         return PROFILE_OK;
     try {
         cFileData.replace(pos, old.size(), pValue);
+        cFileData.append(pEnd);
     } catch (const std::bad_alloc &) {
         return PROFILE_ERR_MEMORY;
     }
@@ -375,4 +400,122 @@ int SetPrivateProFileInt(const char *pSection, const char *pKey, int iValue, con
     SetPrivateProFileString(pSection, pKey, text, pFileName);
     sync();
     return 0;
+}
+
+// ---------------------------------------------------------------- settings files
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+
+std::string_view TrimBlanks(std::string_view s)
+{
+    while (!s.empty() && IsBlank(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && IsBlank(s.back()))
+        s.remove_suffix(1);
+    return s;
+}
+
+}  // namespace
+
+int ScanProFileSettings(const char *pFileName, ProFileLineProc pProc, void *pContext)
+{
+    if (pFileName == nullptr || pProc == nullptr)
+        return PROFILE_ERR_FILE;
+    const int load = FileOpen(pFileName, false);
+    // The text is taken out of the module's working copy, so that pProc may
+    // call the profile functions itself.
+    std::string text;
+    text.swap(cFileData);
+    FreeData();
+    if (load != PROFILE_OK)
+        return load;
+
+    std::string section, name, value, line;
+    bool bInSection = false;
+    int iLine = 0;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t end = text.find('\n', pos);
+        if (end == std::string::npos)
+            end = text.size();
+        ++iLine;
+        const std::string_view t = TrimBlanks(std::string_view(text).substr(pos, end - pos));
+        pos = end + 1;
+        if (t.empty() || t[0] == ';' || t[0] == '#')
+            continue;
+        line.assign(t);
+        ProFileLine l{};
+        l.iLine = iLine;
+        l.pText = line.c_str();
+        if (t[0] == '[') {
+            const size_t close = t.find(']');
+            if (close == std::string_view::npos) {
+                // What follows belongs to no section until the next header.
+                bInSection = false;
+                l.iKind = PROFILE_LINE_BAD_HEADER;
+            } else {
+                section.assign(TrimBlanks(t.substr(1, close - 1)));
+                bInSection = true;
+                l.iKind = PROFILE_LINE_SECTION;
+                l.pName = section.c_str();
+            }
+        } else {
+            const size_t eq = t.find('=');
+            l.pSection = bInSection ? section.c_str() : nullptr;
+            if (eq == std::string_view::npos || TrimBlanks(t.substr(0, eq)).empty()) {
+                l.iKind = PROFILE_LINE_BAD;
+            } else {
+                name.assign(TrimBlanks(t.substr(0, eq)));
+                value.assign(TrimBlanks(t.substr(eq + 1)));
+                l.iKind = PROFILE_LINE_KEY;
+                l.pName = name.c_str();
+                l.pValue = value.c_str();
+            }
+        }
+        const int stop = pProc(&l, pContext);
+        if (stop != 0)
+            return stop;
+    }
+    return PROFILE_OK;
+}
+
+namespace {
+
+struct SettingQuery {
+    const char *pSection;
+    const char *pKey;
+    std::string value;
+    bool bFound;
+};
+
+int FindSetting(const ProFileLine *pLine, void *pContext)
+{
+    auto *q = static_cast<SettingQuery *>(pContext);
+    if (pLine->iKind != PROFILE_LINE_KEY || pLine->pSection == nullptr ||
+        strcasecmp(pLine->pSection, q->pSection) != 0 || strcasecmp(pLine->pName, q->pKey) != 0)
+        return 0;
+    q->value = pLine->pValue;
+    q->bFound = true;
+    return 1;
+}
+
+}  // namespace
+
+int GetProFileSetting(const char *pSection, const char *pKey, char *pBuffer, int iSize, const char *pFileName)
+{
+    if (pSection == nullptr || pKey == nullptr || pKey[0] == '\0')
+        return PROFILE_NOT_FOUND;
+    SettingQuery q{pSection, pKey, std::string(), false};
+    const int result = ScanProFileSettings(pFileName, FindSetting, &q);
+    if (result < 0)
+        return result;
+    if (!q.bFound)
+        return PROFILE_NOT_FOUND;
+    if (pBuffer != nullptr && iSize > 0) {
+        const size_t n = std::min(q.value.size(), (size_t)iSize - 1);
+        std::memcpy(pBuffer, q.value.data(), n);
+        pBuffer[n] = '\0';
+    }
+    return q.value.size() > (size_t)INT_MAX ? INT_MAX : (int)q.value.size();
 }

@@ -30,7 +30,9 @@
 #                                     into every version directory
 #
 # The demo makes: every directory sim/vehicles/<MAKE> (or DIR/<MAKE> with
-# --vehicles) that holds a make.ini.  Section [make] of make.ini:
+# --vehicles) that holds a make.ini.  Section [make] of make.ini (read with
+# BUILD_DIR/tools/profile_get, by the profile module's rules for settings
+# files):
 #   program=<target>   installed as DIAG.EXE from BUILD_DIR/sim/demo/<target>
 #                      (a hard link where the file system allows, else a copy;
 #                      a warning, not a failure, when it is not built)
@@ -45,6 +47,10 @@
 # lib/PICTURE.txt are built with BUILD_DIR/tools/textlib and, with lib/BMP/,
 # installed into every version directory.  DOWNLOAD.BIN is a box program
 # image made up from the make and version names: the same bytes on every run.
+# The build makes the icons and images of the repository's demo makes into
+# BUILD_DIR/sim/world_files (target world_files) and they are copied from
+# there; for another vehicles directory they are made with
+# BUILD_DIR/tools/make_icon and BUILD_DIR/tools/make_download.
 #
 # Running it again refreshes what it installed and keeps what the user made:
 # revuvi.ini, settings.ini, flash.bin, VEHICLES/SORT.INI, save/, and makes
@@ -73,7 +79,6 @@ usage() {
 }
 
 REPO="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-SCRIPT="$REPO/sim/make_world.sh"
 VEHICLES_SRC="$REPO/sim/vehicles"
 WORLD_SRC="$REPO/sim/world"
 HELP_SRC="$REPO/resources/help"
@@ -95,6 +100,14 @@ FONTS="$ROOT/usr/local/lib/minigui/fonts"
 CACHE="$ROOT/sim/cache"
 TEXTLIB="$BUILD/tools/textlib"
 MAKE_ICON="$BUILD/tools/make_icon"
+MAKE_DOWNLOAD="$BUILD/tools/make_download"
+PROFILE_GET="$BUILD/tools/profile_get"
+# The icons and box program images of the repository's demo makes, made by
+# the build (target world_files); for other vehicle directories the tools
+# above make them here.
+WORLD_FILES="$BUILD/sim/world_files/VEHICLES"
+FROM_BUILD=0
+[[ "$(realpath -m -- "$VEHICLES_SRC")" == "$(realpath -m -- "$REPO/sim/vehicles")" ]] && FROM_BUILD=1
 
 mkdir -p "$WORK/res" "$WORK/HELP" "$WORK/VEHICLES" "$WORK/save" "$FONTS" \
   "$ROOT/usr/language" "$ROOT/usr/local/pda/brivel" "$ROOT/dev" "$ROOT/tmp" "$ROOT/sim" "$CACHE"
@@ -243,70 +256,70 @@ install_libs() {
   fi
 }
 
-# ---------------------------------------------------------------- box image
-# make_download MAKE VERSION OUT: a box program image.  Header (64 bytes):
-# "CXBP", format 1, the make (16 bytes) and version (8 bytes) zero-padded,
-# the body's length and byte sum (32 bits, big-endian each); then the body,
-# 24 to 32 KB of bytes from a generator seeded with the names.
-make_download() {
-  LC_ALL=C awk -v make="$1" -v version="$2" 'BEGIN {
-    for (i = 0; i < 256; i++) ord[sprintf("%c", i)] = i
-    key = make "/" version
-    seed = 7
-    for (i = 1; i <= length(key); i++) seed = (seed * 31 + ord[substr(key, i, 1)]) % 2147483647
-    if (seed == 0) seed = 1
-    n = 24576 + seed % 8192
-    sum = 0
-    x = seed
-    for (i = 0; i < n; i++) {
-      x = (x * 16807) % 2147483647
-      body[i] = int(x / 8388608) % 256
-      sum = (sum + body[i]) % 4294967296
-    }
-    printf "CXBP%c%c%c%c", 0, 1, 0, 0
-    pad(make, 16); pad(version, 8); be32(n); be32(sum)
-    for (i = 40; i < 64; i++) printf "%c", 0
-    for (i = 0; i < n; i++) printf "%c", body[i]
-  }
-  function pad(s, size,   i) {
-    for (i = 1; i <= size; i++) printf "%c", (i <= length(s) ? ord[substr(s, i, 1)] : 0)
-  }
-  function be32(v) {
-    printf "%c%c%c%c", int(v / 16777216) % 256, int(v / 65536) % 256, int(v / 256) % 256, v % 256
-  }' >"$3.part"
-  mv -f "$3.part" "$3"
+# ---------------------------------------------------------------- made files
+# install_copy FILE DST: DST becomes a copy of FILE (written beside and
+# renamed over) unless it holds the same bytes already.
+install_copy() {
+  cmp -s -- "$1" "$2" && return 0
+  cp -f -- "$1" "$2.part"
+  mv -f -- "$2.part" "$2"
+}
+
+# install_download MAKE VERSION DST_DIR: the version's box program image
+# DOWNLOAD.BIN (tools/make_download.cpp: the same bytes on every run).
+DOWNLOAD_WARNED=0
+install_download() {
+  local made="$WORLD_FILES/$1/$2/DOWNLOAD.BIN" dst="$3/DOWNLOAD.BIN"
+  if [[ $FROM_BUILD == 1 && -f "$made" ]]; then
+    install_copy "$made" "$dst"
+  elif [[ -x "$MAKE_DOWNLOAD" ]]; then
+    up_to_date "$dst" "$MAKE_DOWNLOAD" || "$MAKE_DOWNLOAD" "$1" "$2" "$dst" || die "no DOWNLOAD.BIN for $1 $2"
+  elif [[ $DOWNLOAD_WARNED == 0 ]]; then
+    warn "$MAKE_DOWNLOAD not built: versions without DOWNLOAD.BIN cannot program the box"
+    DOWNLOAD_WARNED=1
+  fi
+}
+
+# install_icon MAKE SRC_DIR DST_DIR: the make's ICON.BMP (tools/make_icon.cpp).
+ICON_WARNED=0
+install_icon() {
+  local made="$WORLD_FILES/$1/ICON.BMP" ini="$2/make.ini" dst="$3/ICON.BMP"
+  if [[ $FROM_BUILD == 1 ]] && up_to_date "$made" "$ini"; then
+    install_copy "$made" "$dst"
+  elif [[ -x "$MAKE_ICON" ]]; then
+    up_to_date "$dst" "$ini" "$MAKE_ICON" || "$MAKE_ICON" --name "$1" "$ini" "$dst" || die "no icon for $1"
+  elif [[ $ICON_WARNED == 0 ]]; then
+    warn "$MAKE_ICON not built: makes without ICON.BMP are not shown"
+    ICON_WARNED=1
+  fi
 }
 
 # ---------------------------------------------------------------- makes
+# make_ini_value FILE KEY: sets VALUE to KEY of section [make] ("" when
+# missing); a make.ini that profile_get refuses ends the script.
+make_ini_value() {
+  local rc=0
+  VALUE="$("$PROFILE_GET" --quiet "$1" make "$2")" || rc=$?
+  case $rc in
+    0) ;;
+    1) VALUE="" ;;
+    *) die "$1: not a usable make.ini" ;;
+  esac
+}
+
 # read_make_ini FILE: sets PROGRAM and LIBDIR from section [make].
 read_make_ini() {
-  local file="$1" line key value section="" n=0 found=0
-  PROGRAM=""
-  LIBDIR=""
-  while IFS= read -r line || [[ -n "$line" ]]; do
-    n=$((n + 1))
-    line="${line%$'\r'}"
-    line="${line#"${line%%[![:space:]]*}"}"
-    line="${line%"${line##*[![:space:]]}"}"
-    [[ -z "$line" || "$line" == \;* || "$line" == \#* ]] && continue
-    if [[ "$line" == \[* ]]; then
-      [[ "$line" == *\] ]] || die "$file:$n: unterminated section header \"$line\""
-      section="${line:1:${#line}-2}"
-      [[ "$section" == make ]] && found=1
-      continue
-    fi
-    [[ "$section" == make ]] || continue
-    [[ "$line" == *=* ]] || die "$file:$n: expected key=value, found \"$line\""
-    key="${line%%=*}"
-    key="${key%"${key##*[![:space:]]}"}"
-    value="${line#*=}"
-    value="${value#"${value%%[![:space:]]*}"}"
-    case "$key" in
-      program) PROGRAM="$value" ;;
-      lib) LIBDIR="$value" ;;
-    esac
-  done <"$file"
-  [[ $found == 1 ]] || die "$file: no [make] section"
+  local file="$1" rc=0
+  "$PROFILE_GET" --quiet "$file" make || rc=$?
+  case $rc in
+    0) ;;
+    1) die "$file: no [make] section" ;;
+    *) die "$file: not a usable make.ini" ;;
+  esac
+  make_ini_value "$file" program
+  PROGRAM="$VALUE"
+  make_ini_value "$file" lib
+  LIBDIR="$VALUE"
   [[ -n "$PROGRAM" ]] || die "$file: [make] has no program= (the demo program installed as DIAG.EXE)"
   [[ "$PROGRAM" =~ ^[A-Za-z0-9_]+$ ]] || die "$file: program=$PROGRAM is not a program target name"
   if [[ -n "$LIBDIR" ]]; then
@@ -354,11 +367,10 @@ install_version() {
     PROGRAM_WARNED[$PROGRAM]=1
   fi
 
-  up_to_date "$dst/DOWNLOAD.BIN" "$SCRIPT" || make_download "$make" "${dst##*/}" "$dst/DOWNLOAD.BIN"
+  install_download "$make" "${dst##*/}" "$dst"
   install_libs "${LIBDIR:-$make}" "$dst"
 }
 
-ICON_WARNED=0
 install_make() {
   local make="$1" src="$VEHICLES_SRC/$1" dst="$WORK/VEHICLES/$1" d v old
   read_make_ini "$src/make.ini"
@@ -366,14 +378,7 @@ install_make() {
     warn "$src/make.ini: lib=$LIBDIR: no such directory yet"
   fi
   mkdir -p "$dst"
-  if [[ -x "$MAKE_ICON" ]]; then
-    if ! up_to_date "$dst/ICON.BMP" "$src/make.ini" "$MAKE_ICON"; then
-      "$MAKE_ICON" --name "$make" "$src/make.ini" "$dst/ICON.BMP" || die "no icon for $make"
-    fi
-  elif [[ $ICON_WARNED == 0 ]]; then
-    warn "$MAKE_ICON not built: makes without ICON.BMP are not shown"
-    ICON_WARNED=1
-  fi
+  install_icon "$make" "$src" "$dst"
 
   local versions=()
   for d in "$src"/*/; do
@@ -399,7 +404,12 @@ install_make() {
 }
 
 [[ -d "$VEHICLES_SRC" ]] || die "$VEHICLES_SRC: no such vehicles directory"
-for ini in "$VEHICLES_SRC"/*/make.ini; do
+MAKE_INIS=("$VEHICLES_SRC"/*/make.ini)
+if [[ ${#MAKE_INIS[@]} -gt 0 && ! -x "$PROFILE_GET" ]]; then
+  warn "$PROFILE_GET not built: the make.ini files cannot be read, no makes installed"
+  MAKE_INIS=()
+fi
+for ini in "${MAKE_INIS[@]}"; do
   make="${ini%/make.ini}"
   make="${make##*/}"
   [[ "$make" =~ $NAME_RE ]] || die "$VEHICLES_SRC/$make: not a usable make directory name"

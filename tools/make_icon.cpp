@@ -7,7 +7,9 @@
 //   make_icon --help
 //
 // The drawing parameters are keys of section [make] of MAKE.INI (the
-// section's other keys, program= and lib=, belong to sim/make_world.sh):
+// section's other keys, program= and lib=, belong to sim/make_world.sh),
+// read by the profile module's rules for settings files (names compare
+// without regard to case; ';' and '#' start comment lines):
 //
 //   icon_shape=SHAPE     the badge: circle, oval, shield, diamond, hexagon,
 //                        rounded, wing or triangle (required)
@@ -30,8 +32,10 @@
 // parameter, or when the icon cannot be written; 2 for wrong arguments (said
 // on standard error); 0 after --help.
 #include "tools/ToolOptions.h"
+#include "resources/PrivateProFile.h"
 #include "tools/ToolPicture.h"
 
+#include <strings.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -41,9 +45,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -76,60 +78,76 @@ struct InputError {
     std::string message;
 };
 
-std::string Trim(const std::string &s)
-{
-    const char *ws = " \t\r\n";
-    const size_t b = s.find_first_not_of(ws);
-    if (b == std::string::npos)
-        return std::string();
-    return s.substr(b, s.find_last_not_of(ws) - b + 1);
-}
-
 std::string At(const std::string &file, int line)
 {
     return line > 0 ? file + ":" + std::to_string(line) : file;
 }
 
-// The keys of section [make]; throws InputError for an unreadable file, a
-// line that is not "key=value", a key given twice or a missing section.
+// What the scan of make.ini gathers: the keys of section [make] (names in
+// lower case, as names compare without regard to case), or the first fault.
+struct MakeSection {
+    const std::string *pPath;
+    std::map<std::string, IniValue> keys;
+    bool bFound = false;
+    std::string error;
+};
+
+std::string Lower(std::string s)
+{
+    for (char &c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+int TakeMakeLine(const ProFileLine *pLine, void *pContext)
+{
+    auto *m = static_cast<MakeSection *>(pContext);
+    const std::string &path = *m->pPath;
+    switch (pLine->iKind) {
+    case PROFILE_LINE_BAD_HEADER:
+        m->error = At(path, pLine->iLine) + ": unterminated section header \"" + pLine->pText + "\"";
+        return 1;
+    case PROFILE_LINE_SECTION:
+        m->bFound = m->bFound || strcasecmp(pLine->pName, "make") == 0;
+        return 0;
+    default:
+        break;
+    }
+    if (pLine->pSection == nullptr || strcasecmp(pLine->pSection, "make") != 0)
+        return 0;
+    if (pLine->iKind == PROFILE_LINE_BAD) {
+        m->error = At(path, pLine->iLine) + ": expected key=value, found \"" + pLine->pText + "\"";
+        return 1;
+    }
+    const std::string key = Lower(pLine->pName);
+    const auto it = m->keys.find(key);
+    if (it != m->keys.end()) {
+        m->error = At(path, pLine->iLine) + ": key " + key + " given twice (first on line " +
+                   std::to_string(it->second.line) + ")";
+        return 1;
+    }
+    m->keys[key] = IniValue{pLine->pValue, pLine->iLine};
+    return 0;
+}
+
+// The keys of section [make], read by the profile module's settings rules;
+// throws InputError for an unreadable file, a line of the section that is not
+// "key=value", a key given twice, an unterminated header or a missing section.
 std::map<std::string, IniValue> ReadMakeSection(const std::string &path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw InputError{path + ": cannot be read: " + std::strerror(errno)};
-    std::map<std::string, IniValue> keys;
-    std::string raw;
-    std::string section;
-    bool bFound = false;
-    int line = 0;
-    while (std::getline(in, raw)) {
-        ++line;
-        const std::string s = Trim(raw);
-        if (s.empty() || s[0] == ';' || s[0] == '#')
-            continue;
-        if (s[0] == '[') {
-            if (s.back() != ']')
-                throw InputError{At(path, line) + ": unterminated section header \"" + s + "\""};
-            section = Trim(s.substr(1, s.size() - 2));
-            bFound = bFound || section == "make";
-            continue;
-        }
-        if (section != "make")
-            continue;
-        const size_t eq = s.find('=');
-        if (eq == std::string::npos || Trim(s.substr(0, eq)).empty())
-            throw InputError{At(path, line) + ": expected key=value, found \"" + s + "\""};
-        const std::string key = Trim(s.substr(0, eq));
-        if (keys.count(key) != 0)
-            throw InputError{At(path, line) + ": key " + key + " given twice (first on line " +
-                             std::to_string(keys[key].line) + ")"};
-        keys[key] = IniValue{Trim(s.substr(eq + 1)), line};
-    }
-    if (in.bad())
-        throw InputError{path + ": read error"};
-    if (!bFound)
+    MakeSection m;
+    m.pPath = &path;
+    errno = 0;
+    const int result = ScanProFileSettings(path.c_str(), TakeMakeLine, &m);
+    if (result == PROFILE_ERR_FILE)
+        throw InputError{path + ": cannot be read" + (errno != 0 ? std::string(": ") + std::strerror(errno) : "")};
+    if (result == PROFILE_ERR_MEMORY)
+        throw InputError{path + ": too large for a make.ini"};
+    if (!m.error.empty())
+        throw InputError{m.error};
+    if (!m.bFound)
         throw InputError{path + ": no [make] section"};
-    return keys;
+    return m.keys;
 }
 
 Rgb ParseColour(const std::string &file, const std::string &key, const IniValue &v)

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the project and runs the simulator world <repo>/world/.
+# Builds what the simulator world needs (tools/setup.sh run: the target
+# "world", no test programs) and runs the world <repo>/world/.
 #
 #   tools/run.sh [LAUNCHER OPTIONS] [-- SHELL ARGS]
 #                             the shell, with the interface box and the printer
@@ -26,7 +27,7 @@ if [[ "${1:-}" == "--showcase" ]]; then
   shift
 fi
 
-"$REPO/tools/setup.sh" normal
+"$REPO/tools/setup.sh" run
 
 if [[ $SHOWCASE -eq 0 ]]; then
   exec "$BUILD/sim/world_launcher" --world "$WORLD" --build "$BUILD" "$@"

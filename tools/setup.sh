@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Prepares a Debian 12 machine for the project and builds it.
 #
-#   tools/setup.sh [normal|asan|both]     (default: normal)
+#   tools/setup.sh [normal|asan|both|run|none]     (default: normal)
 #
 # Installs the Debian packages below that are missing (quiet when none is),
 # then configures and builds:
 #   normal -> build/       (Ninja, RelWithDebInfo)
 #   asan   -> build-asan/  (the same with AddressSanitizer + UBSan)
+#   run    -> build/, only the target "world": the programs and generated
+#             files a running world needs, no test programs (tools/run.sh)
+#   none   -> nothing is built
 # Safe to run again and again.
 set -euo pipefail
 
@@ -26,8 +29,8 @@ PACKAGES+=("${EXTRA[@]}")
 REPO="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 MODE="${1:-normal}"
 case "$MODE" in
-  normal|asan|both|none) ;;
-  *) echo "usage: $0 [normal|asan|both|none]" >&2; exit 2 ;;
+  normal|asan|both|run|none) ;;
+  *) echo "usage: $0 [normal|asan|both|run|none]" >&2; exit 2 ;;
 esac
 
 install_missing() {
@@ -54,8 +57,8 @@ install_missing() {
     apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-# configure_and_build <dir> [cmake options...]
-configure_and_build() {
+# configure <dir> [cmake options...]
+configure() {
   local dir="$REPO/$1"
   shift
   # A tree configured with another generator cannot be reconfigured for Ninja.
@@ -71,12 +74,21 @@ configure_and_build() {
     exit 1
   fi
   rm -f "$log"
-  cmake --build "$dir"
+}
+
+# configure_and_build <dir> [cmake options...]
+configure_and_build() {
+  configure "$@"
+  cmake --build "$REPO/$1"
 }
 
 install_missing
 if [[ "$MODE" == normal || "$MODE" == both ]]; then
   configure_and_build build
+fi
+if [[ "$MODE" == run ]]; then
+  configure build
+  cmake --build "$REPO/build" --target world
 fi
 if [[ "$MODE" == asan || "$MODE" == both ]]; then
   configure_and_build build-asan -DSANITIZE=ON

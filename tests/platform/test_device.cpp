@@ -165,6 +165,14 @@ TEST_F(DeviceWorld, SettingsReaderSkipsMalformedLinesAndOtherSections)
     EXPECT_EQ(DeviceSetting("", "d"), "d");
 }
 
+TEST_F(DeviceWorld, SettingsNamesIgnoreCaseAndLongValuesComeWhole)
+{
+    const std::string longPath = "/" + std::string(3000, 'd') + "/flash.bin";
+    writeSettings("[Device]\nSCALE = 4\nflash_image=" + longPath + "\n");
+    EXPECT_EQ(DeviceSetting("scale", "2"), "4");
+    EXPECT_EQ(DeviceSetting("flash_image", ""), longPath);
+}
+
 TEST_F(DeviceWorld, LanguageFromSettings)
 {
     const struct {

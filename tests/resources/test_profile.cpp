@@ -9,6 +9,8 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "resources/PrivateProFile.h"
 
@@ -200,7 +202,6 @@ const WriteCase kWriteCases[] = {
     {"comment stays behind the new value", "[A]\r\nk=1;note\r\n", "A", "k", "22", "[A]\r\nk=22;note\r\n"},
     {"text after ] stays behind the new value", "[A]\r\nk=1]x\r\n", "A", "k", "5", "[A]\r\nk=5]x\r\n"},
     {"empty value is filled in", "[A]\r\nk=\r\nz=9\r\n", "A", "k", "4", "[A]\r\nk=4\r\nz=9\r\n"},
-    {"value on a last line without line end", "[A]\r\nk=1", "A", "k", "20", "[A]\r\nk=20"},
     {"LF-only file keeps its line ends", "[A]\nx=1\n", "A", "k", "2", "[A]\nx=1\nk=2\r\n"},
     {"a line without = is left alone", "[A]\r\nk;note\r\n", "A", "k", "3", "[A]\r\nk;note\r\nk=3\r\n"},
     {"only the first of two equal sections changes", "[A]\r\nk=1\r\n\r\n[A]\r\nk=1\r\n", "A", "k", "2",
@@ -215,6 +216,33 @@ TEST_F(ProfileTest, WritesValuesByTheFormatRules)
         Write(c.before);
         EXPECT_EQ(SetPrivateProFileString(c.section, c.key, c.value, path_.c_str()), 0);
         EXPECT_EQ(Read(), c.after);
+    }
+}
+
+// Writing into a file whose last line has no line end: the new or changed
+// line ends up on a line of its own with a line end, nothing already in the
+// file is altered, and both readers read the value written.
+const WriteCase kEndOfFileCases[] = {
+    {"key under an unterminated header that ends the file", "[S", "S", "k", "v", "[S\r\nk=v\r\n"},
+    {"key under a header that ends the file", "[S]", "S", "k", "v", "[S]\r\nk=v\r\n"},
+    {"new section after an unterminated header", "[S", "T", "k", "v", "[S\r\n[T]\r\nk=v\r\n"},
+    {"key after a last key line without line end", "[A]\r\nx=1", "A", "k", "5", "[A]\r\nx=1\r\nk=5\r\n"},
+    {"key after a last line ending in a lone CR", "[A]\nx=1\r", "A", "k", "5", "[A]\nx=1\r\nk=5\r\n"},
+    {"value on a last line without line end", "[A]\r\nk=1", "A", "k", "20", "[A]\r\nk=20\r\n"},
+    {"equal value on a last line without line end", "[A]\r\nk=1", "A", "k", "1", "[A]\r\nk=1\r\n"},
+    {"comment on a last line without line end", "[A]\r\nk=1;c", "A", "k", "2", "[A]\r\nk=2;c\r\n"},
+    {"value on a last line ending in a lone CR", "[A]\r\nk=1\r", "A", "k", "3", "[A]\r\nk=3\r\n"},
+};
+
+TEST_F(ProfileTest, WritingAtTheEndOfAFileKeepsItWellFormed)
+{
+    for (const WriteCase &c : kEndOfFileCases) {
+        SCOPED_TRACE(c.name);
+        Write(c.before);
+        EXPECT_EQ(SetPrivateProFileString(c.section, c.key, c.value, path_.c_str()), 0);
+        EXPECT_EQ(Read(), c.after);
+        EXPECT_EQ(GetString(c.section, c.key), c.value);
+        EXPECT_EQ(GetInt(c.section, c.key), std::atoi(c.value));
     }
 }
 
@@ -349,6 +377,141 @@ TEST_F(ProfileTest, WritingKeepsTheFileMode)
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     // No temporary file is left behind.
     EXPECT_EQ(std::system(("test $(ls -A '" + dir_ + "' | wc -l) -eq 1").c_str()), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------- settings files
+// The looser rules of hand-written settings files, one file per case.
+struct SettingCase {
+    const char *name;
+    const char *content;
+    const char *section;
+    const char *key;
+    const char *value;  // null: not found
+};
+
+const SettingCase kSettingCases[] = {
+    {"plain", "[device]\nscale=3\n", "device", "scale", "3"},
+    {"blanks round names and values", "[ device ]\n  scale \t=  3 \n", "device", "scale", "3"},
+    {"CR LF line ends", "[device]\r\nscale=3\r\n", "device", "scale", "3"},
+    {"last line without line end", "[device]\nscale=3", "device", "scale", "3"},
+    {"names compare without case", "[DEVICE]\nScale=3\n", "device", "SCALE", "3"},
+    {"';' and '#' comment lines", "[device]\n; scale=1\n  # scale=2\nscale=3\n", "device", "scale", "3"},
+    {"';' and '=' inside a value belong to it", "[device]\nfont_dir=/a=b;c # d\n", "device", "font_dir",
+     "/a=b;c # d"},
+    {"empty value is found", "[device]\nscale=\n", "device", "scale", ""},
+    {"empty lines do not end a section", "[device]\n\n\nscale=3\n", "device", "scale", "3"},
+    {"the next header ends a section", "[device]\nx=1\n[other]\nscale=3\n", "device", "scale", nullptr},
+    {"a later section of the same name", "[device]\nx=1\n[other]\n[Device]\nscale=3\n", "device", "scale", "3"},
+    {"first of two equal keys", "[device]\nscale=3\nscale=4\n", "device", "scale", "3"},
+    {"keys before any section are in none", "scale=9\n[device]\n", "device", "scale", nullptr},
+    {"an unterminated header leaves the section", "[device]\n[broken\nscale=3\n", "device", "scale", nullptr},
+    {"text after ] is ignored", "[device] ; the simulator\nscale=3\n", "device", "scale", "3"},
+    {"lines without a name or = are skipped", "[device]\n=orphan\nscale\nscale=3\n", "device", "scale", "3"},
+    {"a key is not a prefix match", "[device]\nscale_x=3\n", "device", "scale", nullptr},
+    {"missing section", "[other]\nscale=3\n", "device", "scale", nullptr},
+    {"empty file", "", "device", "scale", nullptr},
+};
+
+TEST_F(ProfileTest, SettingsAreReadByTheLooserRules)
+{
+    for (const SettingCase &c : kSettingCases) {
+        SCOPED_TRACE(c.name);
+        Write(c.content);
+        char buf[64];
+        std::memset(buf, '#', sizeof buf);
+        const int n = GetProFileSetting(c.section, c.key, buf, sizeof buf, path_.c_str());
+        if (c.value == nullptr) {
+            EXPECT_EQ(n, PROFILE_NOT_FOUND);
+            EXPECT_EQ(buf[0], '#') << "the buffer was written";
+        } else {
+            EXPECT_EQ(n, (int)std::strlen(c.value));
+            EXPECT_STREQ(buf, c.value);
+        }
+        EXPECT_EQ(Read(), c.content) << "the reader changed the file";
+    }
+}
+
+TEST_F(ProfileTest, SettingLongerThanTheBufferIsCutAndMeasured)
+{
+    const std::string value(5000, 'v');
+    Write("[device]\nflash_image=" + value + "\n");
+    char buf[8];
+    std::memset(buf, '#', sizeof buf);
+    EXPECT_EQ(GetProFileSetting("device", "flash_image", buf, sizeof buf, path_.c_str()), 5000);
+    EXPECT_EQ(std::string(buf, sizeof buf), std::string(7, 'v') + '\0');
+    // Only the length is wanted.
+    EXPECT_EQ(GetProFileSetting("device", "flash_image", nullptr, 0, path_.c_str()), 5000);
+}
+
+TEST_F(ProfileTest, SettingsReaderReportsFileErrorsAndCreatesNothing)
+{
+    char buf[8] = {};
+    EXPECT_EQ(GetProFileSetting("device", "scale", buf, sizeof buf, path_.c_str()), PROFILE_ERR_FILE);
+    EXPECT_FALSE(Exists(path_));
+    EXPECT_EQ(GetProFileSetting("device", "scale", buf, sizeof buf, dir_.c_str()), PROFILE_ERR_FILE);
+    Write("[device]\nscale=3\n");
+    EXPECT_EQ(GetProFileSetting(nullptr, "scale", buf, sizeof buf, path_.c_str()), PROFILE_NOT_FOUND);
+    EXPECT_EQ(GetProFileSetting("device", nullptr, buf, sizeof buf, path_.c_str()), PROFILE_NOT_FOUND);
+    EXPECT_EQ(GetProFileSetting("device", "", buf, sizeof buf, path_.c_str()), PROFILE_NOT_FOUND);
+    EXPECT_EQ(GetProFileSetting("device", "scale", buf, sizeof buf, nullptr), PROFILE_ERR_FILE);
+}
+
+// What a scan reports: kind, line number, section, name, value.
+std::string Describe(const ProFileLine *l)
+{
+    static const char *const kKinds[] = {"?", "section", "key", "bad-header", "bad"};
+    std::string s = std::string(kKinds[l->iKind]) + "@" + std::to_string(l->iLine) + " ";
+    s += l->pSection ? l->pSection : "-";
+    s += "|" + std::string(l->pName ? l->pName : "-") + "|" + (l->pValue ? l->pValue : "-") + "|" + l->pText;
+    return s;
+}
+
+int Collect(const ProFileLine *l, void *ctx)
+{
+    static_cast<std::vector<std::string> *>(ctx)->push_back(Describe(l));
+    return 0;
+}
+
+TEST_F(ProfileTest, ScanReportsEveryLineWithItsNumberAndSection)
+{
+    Write("; a make\r\nk=0\r\n[make]\r\nprogram = small \r\n\r\nicon_shape\r\n[broken\r\nx=1\r\n[ other ]x\r\n=v\r\ny=");
+    std::vector<std::string> lines;
+    EXPECT_EQ(ScanProFileSettings(path_.c_str(), Collect, &lines), 0);
+    const std::vector<std::string> expected = {
+        "key@2 -|k|0|k=0",
+        "section@3 -|make|-|[make]",
+        "key@4 make|program|small|program = small",
+        "bad@6 make|-|-|icon_shape",
+        "bad-header@7 -|-|-|[broken",
+        "key@8 -|x|1|x=1",
+        "section@9 -|other|-|[ other ]x",
+        "bad@10 other|-|-|=v",
+        "key@11 other|y||y=",
+    };
+    EXPECT_EQ(lines, expected);
+}
+
+// Stops at the line number in the context and calls the module itself.
+int StopAtLine(const ProFileLine *l, void *ctx)
+{
+    const auto *stop = static_cast<const std::pair<int, std::string> *>(ctx);
+    char buf[8] = {};
+    EXPECT_EQ(GetProFileSetting("A", "b", buf, sizeof buf, stop->second.c_str()), 1);
+    EXPECT_STREQ(buf, "2");
+    return l->iLine == stop->first ? 7 : 0;
+}
+
+TEST_F(ProfileTest, ScanStopsWhenTheCallbackSaysSoAndAllowsNestedCalls)
+{
+    Write("[A]\na=1\nb=2\nc=3\n");
+    const std::pair<int, std::string> stop{3, path_};
+    EXPECT_EQ(ScanProFileSettings(path_.c_str(), StopAtLine, (void *)&stop), 7);
+    EXPECT_EQ(ScanProFileSettings(path_.c_str(), nullptr, nullptr), PROFILE_ERR_FILE);
+    EXPECT_EQ(ScanProFileSettings((dir_ + "/none.ini").c_str(), Collect, nullptr), PROFILE_ERR_FILE);
 }
 
 }  // namespace
