@@ -8,7 +8,10 @@
 // the user has acted.  OnExitDiagnosticProgram is the last call.
 //
 // Results are integers: 0 or a positive value for success, negative codes for
-// failures (below).  Link the library "diagapi".
+// failures (below).  Link the library "diagapi" inside this source tree; an
+// installed tree offers the same as <cortalix/ShowInterface.h> with the
+// library "cortalixdiag" (pkg-config cortalix-diag).  This header includes
+// nothing and compiles on its own.
 #pragma once
 
 // ---------------------------------------------------------------- results
