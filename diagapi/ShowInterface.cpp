@@ -21,6 +21,9 @@
 extern int CloseCommunicationPort(void) __attribute__((weak));
 
 static unsigned char *s_pDiagnosticShareAddress = nullptr;
+// Bytes of the show channel that requests and answers may use: the size the
+// shell created the segment with, at most DIAG_PACKET_MAX (0 while outside).
+static size_t s_nChannelLimit = 0;
 static pid_t s_iShowProcessID = 0;
 static unsigned char s_ucPacketID = 0;
 static volatile sig_atomic_t s_ucFlagSignalReceive = 0;
@@ -31,15 +34,42 @@ static void LeaveChannel(void)
     if (s_pDiagnosticShareAddress != nullptr)
         shmdt(s_pDiagnosticShareAddress);
     s_pDiagnosticShareAddress = nullptr;
+    s_nChannelLimit = 0;
+}
+
+// The smallest show channel worth joining: a header and the two payload
+// bytes that every request begins with.
+constexpr size_t CHANNEL_MIN_SIZE = PACKET_HEADER_SIZE + 2;
+
+// Opens the shell's show channel as it is: the shell decides its size, the
+// program only looks it up.  Returns the segment id and its size, or -1 when
+// there is no channel (or one too small to hold a request).
+static int OpenShowChannel(size_t *pSize)
+{
+    int id = shmget(ChannelKey(SHOW_CHANNEL_KEY), 0, 0);
+    if (id < 0) {
+        perror("shmget");
+        return -1;
+    }
+    struct shmid_ds ds;
+    if (shmctl(id, IPC_STAT, &ds) != 0) {
+        perror("shmctl");
+        return -1;
+    }
+    if (ds.shm_segsz < CHANNEL_MIN_SIZE) {
+        fprintf(stderr, "show channel of %zu bytes is too small\n", static_cast<size_t>(ds.shm_segsz));
+        return -1;
+    }
+    *pSize = ds.shm_segsz;
+    return id;
 }
 
 int OnEnterDiagnosticProgram(void)
 {
-    int id = shmget(ChannelKey(SHOW_CHANNEL_KEY), SHOW_CHANNEL_SIZE, CHANNEL_SHM_FLAGS);
-    if (id < 0) {
-        perror("shmget");
+    size_t channelSize = 0;
+    int id = OpenShowChannel(&channelSize);
+    if (id < 0)
         return DIAG_ERR_CHANNEL;
-    }
     struct sigaction action;
     memset(&action, 0, sizeof action);
     action.sa_handler = OnDiagnoseSignal;
@@ -53,6 +83,7 @@ int OnEnterDiagnosticProgram(void)
         return DIAG_ERR_CHANNEL;
     }
     s_pDiagnosticShareAddress = static_cast<unsigned char *>(address);
+    s_nChannelLimit = channelSize < DIAG_PACKET_MAX ? channelSize : DIAG_PACKET_MAX;
 
     // The ready packet, then the ready signal to the communication process,
     // our parent; it answers with the start information.  A program without
@@ -73,7 +104,7 @@ int OnEnterDiagnosticProgram(void)
     wait.Suspend(&s_ucFlagSignalReceive, 0);
 
     StartInformation info;
-    if (StartInformationRead(s_pDiagnosticShareAddress, SHOW_CHANNEL_SIZE, &info) != 0 ||
+    if (StartInformationRead(s_pDiagnosticShareAddress, s_nChannelLimit, &info) != 0 ||
         info.iShowProcessID <= 1) {
         LeaveChannel();
         return DIAG_ERR_CHANNEL;
@@ -98,6 +129,7 @@ int OnExitDiagnosticProgram(void)
     NotifyShowProcessDataReadyWaitAnswer();
     int result = shmdt(s_pDiagnosticShareAddress);
     s_pDiagnosticShareAddress = nullptr;
+    s_nChannelLimit = 0;
     return result;
 }
 
@@ -133,7 +165,7 @@ int CommunicationPacketFormat(unsigned char ucCode)
     unsigned char *channel = s_pDiagnosticShareAddress;
     if (channel == nullptr)
         return -1;
-    PacketBegin(channel, SHOW_CHANNEL_SIZE, s_ucPacketID, ucCode);
+    PacketBegin(channel, s_nChannelLimit, s_ucPacketID, ucCode);
     ++s_ucPacketID;  // wraps from 255 to 0
     channel[PACKET_PAYLOAD] = 0;
     channel[PACKET_PAYLOAD + 1] = 0;
@@ -162,14 +194,19 @@ unsigned char *DiagPacketAddress(void)
     return s_pDiagnosticShareAddress;
 }
 
+size_t DiagPacketLimit(void)
+{
+    return s_nChannelLimit;
+}
+
 int DiagPacketLength(void)
 {
-    return PacketLength(s_pDiagnosticShareAddress, DIAG_PACKET_MAX);
+    return PacketLength(s_pDiagnosticShareAddress, s_nChannelLimit);
 }
 
 int DiagPacketAppend(const void *pData, size_t len)
 {
-    return PacketAppend(s_pDiagnosticShareAddress, DIAG_PACKET_MAX, pData, len) < 0 ? -1 : 0;
+    return PacketAppend(s_pDiagnosticShareAddress, s_nChannelLimit, pData, len) < 0 ? -1 : 0;
 }
 
 int DiagPacketAppendText(const char *szText)
@@ -188,7 +225,7 @@ int DiagPacketAppendID(uint32_t uiID)
 
 const unsigned char *DiagAnswer(size_t *pSize)
 {
-    return PacketPayload(s_pDiagnosticShareAddress, DIAG_PACKET_MAX, pSize);
+    return PacketPayload(s_pDiagnosticShareAddress, s_nChannelLimit, pSize);
 }
 
 PFGETTROUBLECODESTRING DiagTroubleCodeHook(void)
@@ -212,7 +249,7 @@ int DiagPacketBuild(unsigned char ucCode, const unsigned char *pFixed, size_t fi
     size_t total = PACKET_HEADER_SIZE + fixedLen + tailLen;
     for (const char *text : texts)
         total += (text != nullptr ? strlen(text) : 0) + 1;
-    if (total > DIAG_PACKET_MAX)
+    if (total > s_nChannelLimit)
         return DIAG_ERR_ARGUMENT;
     CommunicationPacketFormat(ucCode);
     if (fixedLen > 0)

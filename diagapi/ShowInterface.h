@@ -8,7 +8,10 @@
 // the user has acted.  OnExitDiagnosticProgram is the last call.
 //
 // Results are integers: 0 or a positive value for success, negative codes for
-// failures (below).  Link the library "diagapi".
+// failures (below).  Link the library "diagapi" inside this source tree; an
+// installed tree offers the same as <cortalix/ShowInterface.h> with the
+// library "cortalixdiag" (pkg-config cortalix-diag).  This header includes
+// nothing and compiles on its own.
 #pragma once
 
 // ---------------------------------------------------------------- results
@@ -63,7 +66,8 @@ extern char g_BoxInformation[44];
 // Common results: -1 when the program has not entered, when the request in
 // the channel is not one that the call continues (an add or show call
 // without its initialising call), when the shell's answer is malformed, or
-// when an item would make the request longer than 4096 bytes; -2 when a
+// when an item would make the request longer than the show channel (4096
+// bytes, or less when the shell made a smaller channel); -2 when a
 // count is full; DIAG_ERR_ARGUMENT when texts do not fit one request or an
 // argument is bad.  Text IDs are 4-byte IDs of the make's general text
 // library, given as numbers (most significant byte first).

@@ -227,7 +227,7 @@ int FileDialog(int iMode, const char *szText1, const char *szText2, const char *
     size_t total = PACKET_HEADER_SIZE + 1;
     for (const char *text : texts)
         total += (text != nullptr ? strlen(text) : 0) + 1;
-    if (total > DIAG_PACKET_MAX)
+    if (total > DiagPacketLimit())
         return DIAG_ERR_ARGUMENT;
     const unsigned char mode = iMode != 0 ? 1 : 0;
     DiagPacketAppend(&mode, 1);

@@ -34,7 +34,7 @@ int AppendItem(const unsigned int *puiIDs, size_t nIDs, const char *szText)
     if (szText == nullptr)
         szText = "";
     size_t itemLen = nIDs * DISPLAY_ID_SIZE + strlen(szText) + 1;
-    if (static_cast<size_t>(DiagPacketLength()) + itemLen > DIAG_PACKET_MAX)
+    if (static_cast<size_t>(DiagPacketLength()) + itemLen > DiagPacketLimit())
         return -1;
     for (size_t i = 0; i < nIDs; ++i)
         DiagPacketAppendID(puiIDs[i]);
@@ -144,7 +144,7 @@ int AddTroubleCode(unsigned int uiTroubleCodeID, unsigned int uiStatusID)
         text[TROUBLE_CODE_TEXT_MAX + 1] = 0;
     }
     size_t textLen = strlen(text);
-    if (static_cast<size_t>(length) + sizeof entry + textLen + 1 > DIAG_PACKET_MAX)
+    if (static_cast<size_t>(length) + sizeof entry + textLen + 1 > DiagPacketLimit())
         return -1;
     DiagPacketAppend(entry, sizeof entry);
     DiagPacketAppendText(text);
@@ -277,7 +277,7 @@ int AddStreamSelectBox(unsigned int uiItemID)
         return -1;
     unsigned count = GetBigEndian16(Payload() + STREAM_SELECT_COUNT);
     // Room for the ID and for the item bitmap that the show call appends.
-    if (static_cast<size_t>(length) + DISPLAY_ID_SIZE + DisplayBitmapBytes(count + 1) > DIAG_PACKET_MAX)
+    if (static_cast<size_t>(length) + DISPLAY_ID_SIZE + DisplayBitmapBytes(count + 1) > DiagPacketLimit())
         return -1;
     if (count + 1 >= 65535)
         return -2;
@@ -300,7 +300,7 @@ int ShowStreamSelect(int *piFirstVisibleItem, unsigned char *pItemBitmap)
     if (firstVisible > static_cast<int>(count))
         firstVisible = static_cast<int>(count);
     PutBigEndian16(Payload() + STREAM_SELECT_FIRST_VISIBLE, static_cast<unsigned>(firstVisible));
-    if (static_cast<size_t>(length) + bitmapBytes > DIAG_PACKET_MAX)
+    if (static_cast<size_t>(length) + bitmapBytes > DiagPacketLimit())
         return -1;
     for (size_t i = 0; i < bitmapBytes; ++i) {
         unsigned char bits = pItemBitmap != nullptr ? pItemBitmap[i] : 0;
@@ -382,6 +382,8 @@ int ActiveTestAddButton(unsigned int uiButtonID)
     unsigned char tail[DISPLAY_ID_SIZE + 1];
     WriteIntToBuffer(uiButtonID, 4, tail);
     tail[DISPLAY_ID_SIZE] = 0;
+    if (static_cast<size_t>(length) - 1 + sizeof tail > DiagPacketLimit())
+        return -1;
     PutBigEndian16(DiagPacketAddress() + PACKET_LENGTH, static_cast<unsigned>(length - 1));
     DiagPacketAppend(tail, sizeof tail);
     Payload()[ACTIVE_TEST_BUTTON_COUNT] = static_cast<unsigned char>(n + 1);

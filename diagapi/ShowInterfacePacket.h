@@ -10,15 +10,19 @@
 
 #include "diagapi/ShowInterface.h"
 
-// Largest request (header included).
+// Largest request (header included) in a show channel that has room for it.
 constexpr size_t DIAG_PACKET_MAX = 4096;
 
 // The show channel (null before entering and after leaving).
 unsigned char *DiagPacketAddress(void);
+// Largest request or answer (header included) in the channel joined: the
+// channel's size, at most DIAG_PACKET_MAX; 0 before entering and after
+// leaving.  Nothing is read or written past it.
+size_t DiagPacketLimit(void);
 // Length field of the request being built; -1 when there is none or it is malformed.
 int DiagPacketLength(void);
 // Appends bytes at the end of the request.  Returns 0, or -1 (request left as
-// it was) when it would grow beyond DIAG_PACKET_MAX bytes or there is none.
+// it was) when it would grow beyond DiagPacketLimit() bytes or there is none.
 int DiagPacketAppend(const void *pData, size_t len);
 // Appends a zero-terminated text (a null text as an empty one).
 int DiagPacketAppendText(const char *szText);
@@ -33,7 +37,7 @@ const unsigned char *DiagAnswer(size_t *pSize);
 int DiagPacketContinues(unsigned char ucCode, int iMinLength);
 // Begins a whole request: the fixed payload bytes, the texts (null: empty,
 // each with its zero), then the tail bytes.  Returns 0; DIAG_ERR_ARGUMENT when
-// it would be longer than DIAG_PACKET_MAX (nothing is written and no packet
+// it would be longer than DiagPacketLimit() (nothing is written and no packet
 // ID is used); -1 before entering.
 int DiagPacketBuild(unsigned char ucCode, const unsigned char *pFixed, size_t fixedLen,
                     std::initializer_list<const char *> texts, const unsigned char *pTail = nullptr,
