@@ -410,7 +410,6 @@ struct ToolRun {
     std::string out;
 };
 
-#ifdef SIMCTL_PROG
 ToolRun Simctl(const std::vector<std::string> &args, const std::string &dir = "")
 {
     int pipefd[2];
@@ -535,6 +534,5 @@ TEST_F(HeadlessScreenTest, SimctlPressesAButtonOfAnotherProgram)
     EXPECT_EQ(Simctl({"--socket", m_strRoot + "/none.sock", "size"}).status, 2);
     EXPECT_EQ(Simctl({}).status, 2);
 }
-#endif
 
 }  // namespace

@@ -54,9 +54,6 @@ class SmallDiagProgram : public ShowSideTest {
 protected:
     void SetUp() override
     {
-#if !defined(SMALL_DIAG_PROG) || !defined(TEXTLIB_PROG)
-        GTEST_SKIP() << "small_diag or textlib is not built";
-#else
         ShowSideTest::SetUp();
         if (HasFatalFailure())
             return;
@@ -77,16 +74,13 @@ protected:
         for (const auto &[id, text] : textlibrun::ReadSource(kLibSources + "/TEXT_EN.txt", &error))
             m_generalTexts.insert(text);
         ASSERT_EQ(error, "");
-#endif
     }
 
     // Starts the program as its parent and admits it.
     void Start()
     {
-#ifdef SMALL_DIAG_PROG
         ASSERT_NO_FATAL_FAILURE(StartProgram(SMALL_DIAG_PROG));
         AdmitProgram(m_version.string(), LANG_EN, 3000);
-#endif
     }
 
     // True when the ID has a text in the version directory's library NAME.
@@ -326,9 +320,6 @@ TEST_F(SmallDiagProgram, WholeTourWithLibraryTextsAndBackOnMainExits)
 // code in every language.
 TEST(SmallDiagLibraries, EveryLanguageHasEveryEnglishId)
 {
-#ifndef TEXTLIB_PROG
-    GTEST_SKIP() << "textlib is not built";
-#else
     TempDir dir;
     std::set<std::string> languages;
     for (const auto &entry : fs::directory_iterator(kLibSources)) {
@@ -364,7 +355,6 @@ TEST(SmallDiagLibraries, EveryLanguageHasEveryEnglishId)
             }
         }
     }
-#endif
 }
 
 }  // namespace

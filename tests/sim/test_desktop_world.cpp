@@ -161,8 +161,7 @@ protected:
     {
         for (const char *tool : {"Xvfb", "xwininfo", "xwd", "xdotool"}) {
             m_tools[tool] = FindProgram(tool);
-            if (m_tools[tool].empty())
-                GTEST_SKIP() << tool << " is not installed (tools/setup.sh installs it)";
+            ASSERT_FALSE(m_tools[tool].empty()) << tool << " is not installed (tools/setup.sh installs it)";
         }
         UsePrivateKeys();
         m_world = m_root.path;

@@ -66,9 +66,6 @@ protected:
     void SetUp() override
     {
         HeadlessTest::SetUp();
-#ifndef TEXTLIB_PROG
-        GTEST_SKIP() << "textlib is not built";
-#else
         char cwd[4096];
         ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
         m_strOldDir = cwd;
@@ -86,7 +83,6 @@ protected:
         }
         // The help library name is relative to the working directory.
         ASSERT_EQ(chdir(m_strRoot.c_str()), 0);
-#endif
     }
     void TearDown() override
     {

@@ -18,7 +18,6 @@
 #include "tests/sim/test_world_support.h"
 #include "vehicles/SelectCar.h"
 
-#if defined(MAKE_WORLD_SCRIPT) && defined(TEST_BUILD_DIR) && defined(MAKE_ICON_PROG) && defined(TEXTLIB_PROG)
 
 namespace {
 
@@ -307,11 +306,7 @@ TEST_F(WorldFromSources, EveryVersionRunsItsMakesProgram)
             ++installed;
         }
     }
-#if defined(SMALL_DIAG_PROG) && defined(ARVENA_DIAG_PROG)
     EXPECT_GT(installed, 0);
-#else
-    (void)installed;
-#endif
 }
 
 TEST_F(WorldFromSources, FlashHoldsTheWorkshopRecord)
@@ -426,4 +421,3 @@ TEST_F(WorldFromSources, DownloadImagesAreTheSameInEveryWorldAndDifferPerVersion
 
 }  // namespace
 
-#endif

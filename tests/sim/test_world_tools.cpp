@@ -6,7 +6,6 @@
 
 #include "tests/sim/test_world_support.h"
 
-#if defined(MAKE_DOWNLOAD_PROG) && defined(PROFILE_GET_PROG)
 
 namespace {
 
@@ -177,4 +176,3 @@ TEST_F(ProfileGet, FaultyFilesAndWrongArgumentsAreRefused)
 
 }  // namespace
 
-#endif
