@@ -1,23 +1,44 @@
 // The vehicle selection window: which makes and versions are listed and in
-// which order, paging, choosing a make, the version description, starting a
-// version and the drawn grid.
+// which order, paging, choosing a make, the version description, the help
+// pages, starting a version and the drawn grid.
+//
+// Starting a version runs the real chain: the download dialog follows a
+// download by the communication process into the box simulator, the
+// communication process starts a test DIAG.EXE, and the show window shows its
+// screens.  The modal dialogs are driven from timers of hidden windows, as a
+// user at the screen would.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "box/Download.h"
+#include "info/Help.h"
+#include "print/PrintQueue.h"
 #include "resources/Language.h"
 #include "resources/PrivateProFile.h"
 #include "screens/Show.h"
+#include "shell/MultiProcess.h"
+#include "shell/WindowHandles.h"
+#include "tests/box/BoxTestSupport.h"
+#include "tests/support/ProcessTestSupport.h"
 #include "tests/support/bmp_writer.h"
 #include "tests/support/headless_fixture.h"
-#include "tests/vehicles/stand_ins.h"
+#include "tests/support/help_window_probe.h"
+#include "tests/support/text_library_writer.h"
 #include "vehicles/SelectCar.h"
 #include "widgets/ListCtrl.h"
+
+#if !defined(BOX_SIM_PROG) || !defined(TEST_DIAG_PROGRAM)
+#error "the box simulator and the test diagnostic program must be named"
+#endif
 
 namespace fs = std::filesystem;
 
@@ -114,7 +135,6 @@ protected:
         ASSERT_EQ(chdir(m_strRoot.c_str()), 0);
         SetLanguage(LANG_EN);
         InitFileName(nullptr);
-        StandIns() = VehicleStandIns{};
     }
 
     void TearDown() override
@@ -146,6 +166,244 @@ protected:
     }
 
     std::string m_strOldDir;
+};
+
+// ---------------------------------------------------------------- the user at the download dialog
+
+// What the user does once the download dialog shows.
+enum class AtDialog {
+    CloseAtOnce,       // it should not have opened: close it so the test goes on
+    OkWhenDone,        // wait for the completed download, then press OK
+    CancelWhenFailed,  // wait for RETRY / CANCEL, then press CANCEL
+};
+
+struct DialogUser {
+    AtDialog what = AtDialog::CloseAtOnce;
+    std::function<bool()> downloadDone;  // the box runs its new program
+    int iOpened = 0;                     // dialogs seen
+    bool bActed = false;                 // `what` was done on the dialog open now
+    bool bGaveUp = false;                // the state waited for never came
+    bool bSplitBarAtOk = false;          // RETRY / CANCEL were shown when OK was pressed
+    HWND hSeen = 0;
+    long long llOpenedAt = 0;
+};
+
+DialogUser &User()
+{
+    static DialogUser user;
+    return user;
+}
+
+// How long the user waits for the dialog to reach the state of `what`.
+constexpr int kDialogPatienceMs = 60000;
+
+// After a failure the dialog's button bar is split into RETRY and CANCEL: the
+// divider between the halves shows above and below the labels.  The single
+// button (CANCEL / OK) has no divider.
+bool DialogBarIsSplit(HWND hDlg)
+{
+    HDC dc = GetClientDC(hDlg);
+    bool bUpper = false, bLower = false;
+    for (int x = 116; x <= 124; ++x) {
+        bUpper = bUpper || GetPixel(dc, x, 246) == 0;
+        bLower = bLower || GetPixel(dc, x, 295) == 0;
+    }
+    ReleaseDC(dc);
+    return bUpper && bLower;
+}
+
+void PressOnDialog(HWND hDlg, int x, int y)
+{
+    PostMessage(hDlg, MSG_LBUTTONDOWN, 0, MAKELONG(x, y));
+    PostMessage(hDlg, MSG_LBUTTONUP, 0, MAKELONG(x, y));
+}
+
+// The timer procedure of the hidden window that plays the user.
+int DialogUserProc(HWND hWnd, int message, WPARAM wParam, LPARAM lParam)
+{
+    if (message != MSG_TIMER)
+        return DefaultMainWinProc(hWnd, message, wParam, lParam);
+    DialogUser &u = User();
+    const HWND hDlg = g_hDlgDownload;
+    if (hDlg == 0) {
+        u.hSeen = 0;
+        return 0;
+    }
+    if (hDlg != u.hSeen) {
+        u.hSeen = hDlg;
+        ++u.iOpened;
+        u.bActed = false;
+        u.llOpenedAt = MonotonicMs();
+    }
+    if (u.bActed)
+        return 0;
+    switch (u.what) {
+    case AtDialog::CloseAtOnce:
+        PostMessage(hDlg, MSG_COMMAND, IDC_DL_CLOSE, 0);
+        u.bActed = true;
+        break;
+    case AtDialog::OkWhenDone:
+        if (u.downloadDone && u.downloadDone()) {
+            u.bSplitBarAtOk = DialogBarIsSplit(hDlg);
+            PressOnDialog(hDlg, 120, 270);  // the single button fills the bar
+            u.bActed = true;
+        }
+        break;
+    case AtDialog::CancelWhenFailed:
+        if (DialogBarIsSplit(hDlg)) {
+            PressOnDialog(hDlg, 180, 270);  // CANCEL: the right half
+            u.bActed = true;
+        }
+        break;
+    }
+    if (!u.bActed && MonotonicMs() - u.llOpenedAt > kDialogPatienceMs) {
+        u.bGaveUp = true;
+        PostMessage(hDlg, MSG_COMMAND, IDC_DL_CLOSE, 0);
+        u.bActed = true;
+    }
+    return 0;
+}
+
+std::vector<std::string> ReadLines(const std::string &path)
+{
+    std::vector<std::string> lines;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+std::vector<std::string> Words(const std::string &line)
+{
+    std::istringstream in(line);
+    std::vector<std::string> words;
+    for (std::string w; in >> w;)
+        words.push_back(w);
+    return words;
+}
+
+boxtest::Bytes Image(size_t size, unsigned char seed)
+{
+    boxtest::Bytes b(size);
+    for (size_t i = 0; i < size; ++i)
+        b[i] = static_cast<unsigned char>(i * 7 + seed);
+    return b;
+}
+
+void WriteBytes(const std::string &path, const boxtest::Bytes &bytes)
+{
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+boxtest::Bytes ReadBytes(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return boxtest::Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The vehicle selection as the shell runs it: with the process family (box
+// link and printer attached, private channel keys) and a device root of its
+// own, on whose serial port the box simulator is started when a test needs
+// the box.  The working directory (the vehicle tree) stays the test's own.
+class SelectCarStart : public SelectCar {
+protected:
+    void SetUp() override
+    {
+        SelectCar::SetUp();
+        if (HasFatalFailure())
+            return;
+        testproc::UsePrivateKeys();
+        m_world = std::make_unique<boxtest::WorldRoot>();
+        ASSERT_FALSE(m_world->path.empty());
+        BoxAttachToProcessFamily();
+        PrintAttachToProcessFamily();
+        ASSERT_GT(CreateCommunicationProcess(), 0);
+        iDiagnosticProcessID = 0;
+        szCurrentDiagnoseProgarmPath[0] = '\0';
+        User() = DialogUser{};
+        m_hUser = MakeWindow(DialogUserProc, RECT{0, 0, 1, 1}, 0, 0, false);
+        ASSERT_NE(m_hUser, HWND_INVALID);
+        SetTimer(m_hUser, 1, 1);
+    }
+
+    void TearDown() override
+    {
+        if (m_hUser != 0 && m_hUser != HWND_INVALID)
+            KillTimer(m_hUser, 1);
+        if (g_hShowWnd != 0)
+            SendMessage(g_hShowWnd, MSG_CLOSE, 0, 0);
+        const pid_t communication = iCommunicationProcessID, print = iPrintProcessID;
+        DestroyCommunicationProcess();
+        for (pid_t pid : {communication, print}) {
+            if (pid > 0 && !testproc::IsGone(pid) && testproc::ParentOf(pid) == getpid()) {
+                kill(pid, SIGKILL);
+                waitpid(pid, nullptr, 0);
+            }
+        }
+        testproc::RemoveSegments();
+        m_box.reset();
+        SelectCar::TearDown();
+        m_world.reset();
+    }
+
+    // The box simulator on the port; each completed download goes to ImageOut().
+    void StartBox()
+    {
+        m_box = std::make_unique<boxtest::SimBox>(*m_world, std::vector<std::string>{"--image-out", ImageOut()});
+        ASSERT_TRUE(m_box->Ready());
+    }
+    void StopBox() { m_box.reset(); }
+    std::string ImageOut() const { return (m_world->path / "box_image.bin").string(); }
+    // The box reset itself to the program it was given: the run is over and
+    // the dialog has taken the completion report.
+    bool BoxRunsNewProgram() const { return m_box != nullptr && m_box->CountInLog("reset: program running") > 0; }
+
+    // A version directory holding the box image and, when bProgram, the
+    // test program as DIAG.EXE.  The program announces itself, notes its
+    // start in LOG.TXT and ends at once: it sends no screen, since a request
+    // that comes before the show window exists is dropped unanswered and
+    // would leave the program waiting.
+    static void Equip(const std::string &dir, const boxtest::Bytes &image, bool bProgram)
+    {
+        WriteBytes(dir + "/DOWNLOAD.BIN", image);
+        if (bProgram) {
+            fs::copy_file(TEST_DIAG_PROGRAM, dir + "/DIAG.EXE", fs::copy_options::overwrite_existing);
+            std::ofstream(dir + "/MODE") << "exit-now\n";
+        } else {
+            fs::remove(dir + "/DIAG.EXE");
+        }
+        fs::remove(dir + "/LOG.TXT");
+    }
+
+    static std::string Cwd()
+    {
+        char cwd[4096];
+        return getcwd(cwd, sizeof cwd) != nullptr ? std::string(cwd) : std::string();
+    }
+
+    // OK of the version bar with the user doing `what` at the dialog.
+    void PressOk(AtDialog what)
+    {
+        User().what = what;
+        User().downloadDone = [this] { return BoxRunsNewProgram(); };
+        SendMessage(g_hWndSelectCar, MSG_COMMAND, SELECTCAR_CMD_VERSION_BAR, 8);
+    }
+
+    // No dialog opened and nothing was started.
+    static void ExpectNothingStarted()
+    {
+        EXPECT_EQ(User().iOpened, 0) << "no download dialog";
+        EXPECT_EQ(iDiagnosticProcessID, 0);
+        EXPECT_STREQ(szCurrentDiagnoseProgarmPath, "");
+        EXPECT_EQ(g_hShowWnd, 0u);
+        EXPECT_EQ(GetActiveWindow(), g_hWndSelectCar);
+    }
+
+    std::unique_ptr<boxtest::WorldRoot> m_world;
+    std::unique_ptr<boxtest::SimBox> m_box;
+    HWND m_hUser = 0;
 };
 
 // ---------------------------------------------------------------- the make table
@@ -318,13 +576,38 @@ TEST_F(SelectCar, PressAndReleaseOnOneIconChoosesItAndCountsIt)
 
 TEST_F(SelectCar, HelpTopicFollowsTheMode)
 {
+    // Each topic of the shell's help library has a text of its own.
+    WriteLibrary(FileName[FN_HELP], {{96, "help page 96"}, {97, "help page 97"}, {98, "help page 98"}});
     AddMake("Alpha");
     ASSERT_NE(Open(), 0u);
-    SendMessage(g_hWndSelectCar, MSG_COMMAND, SELECTCAR_CMD_TOOLBAR, 4);
+    const HWND hProbe = MakeWindow(helpprobe::ProbeProc, RECT{0, 0, 1, 1}, 0, 0, false);
+    ASSERT_NE(hProbe, HWND_INVALID);
+
+    // HELP on the toolbar opens the help window over the selection window;
+    // the probe notes the text it shows and closes it.
+    std::vector<std::string> shown;
+    auto help = [&] {
+        helpprobe::Inspected() = false;
+        helpprobe::Inspection() = [&] {
+            EXPECT_EQ(GetActiveWindow(), g_hHelpWnd) << "over the selection window";
+            ListCtrl *pText = HelpTextList();
+            shown.push_back(pText != nullptr && pText->iItemNum > 0 ? ItemText(pText, 0) : "<no text>");
+        };
+        SetTimer(hProbe, 1, 1);
+        SendMessage(g_hWndSelectCar, MSG_COMMAND, SELECTCAR_CMD_TOOLBAR, 4);
+        KillTimer(hProbe, 1);
+        helpprobe::Inspection() = nullptr;
+        EXPECT_TRUE(helpprobe::Inspected()) << "the help window opened";
+        EXPECT_EQ(g_hHelpWnd, 0u);
+        EXPECT_EQ(GetActiveWindow(), g_hWndSelectCar);
+    };
+    help();
     Tap(CellCentre(0), CellCentre(0));
     ASSERT_EQ(eSelectCar, 1);
-    SendMessage(g_hWndSelectCar, MSG_COMMAND, SELECTCAR_CMD_TOOLBAR, 4);
-    EXPECT_EQ(StandIns().helpTopics, (std::vector<int>{97, 96}));
+    help();
+    // Page 97 for the make grid, 96 for the version list.
+    EXPECT_EQ(shown, (std::vector<std::string>{"help page 97", "help page 96"}));
+    EXPECT_EQ(eSelectCar, 1) << "the help leaves the mode as it was";
 }
 
 // ---------------------------------------------------------------- the version list
@@ -410,73 +693,126 @@ TEST_F(SelectCar, MoreThanTwoHundredVersionsAreBounded)
     ClearDiagnosicVersion();
 }
 
-TEST_F(SelectCar, UnreadableMakeGivesOneBlankItem)
+TEST_F(SelectCarStart, UnreadableMakeGivesOneBlankItem)
 {
     ASSERT_NE(Open(), 0u);
     EXPECT_EQ(UpdataCarTypeList(plistCarType, "VEHICLES/Missing", pszCarTypePath), -1);
     EXPECT_EQ(plistCarType->iItemNum, 1);
     EXPECT_TRUE(VersionTable().empty());
+    // OK on the blank item: it has no path, nothing starts.
     ListCtrlSelectItem(plistCarType, 0);
-    SendMessage(g_hWndSelectCar, MSG_COMMAND, SELECTCAR_CMD_VERSION_BAR, 8);
-    EXPECT_TRUE(StandIns().downloads.empty());
+    PressOk(AtDialog::CloseAtOnce);
+    ExpectNothingStarted();
 }
 
 // ---------------------------------------------------------------- starting a version
 
-TEST_F(SelectCar, OkDownloadsThenStartsTheProgramThenShows)
+TEST_F(SelectCarStart, OkDownloadsThenStartsTheProgramThenShows)
 {
+    enum class Box { Simulator, None };
     struct Case {
-        int iDownload, iPid;
-        size_t nPrograms, nShows;
+        const char *name;
+        Box box;
+        bool bProgram;     // DIAG.EXE in the version directory
+        AtDialog user;     // what the user does at the download dialog
+        bool bDownloaded;  // the image arrives in the box
+        bool bStarted;     // the program runs and the show window opens
+    };
+    const Case cases[] = {
+        {"everything there", Box::Simulator, true, AtDialog::OkWhenDone, true, true},
+        {"no box", Box::None, true, AtDialog::CancelWhenFailed, false, false},
+        {"no DIAG.EXE", Box::Simulator, false, AtDialog::OkWhenDone, true, false},
     };
     AddMake("Alpha", {{"V1.00", "One\n"}});
-    char cwd[4096];
-    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    const std::string path = std::string(cwd) + "/VEHICLES/Alpha/V1.00";
-    for (Case c : {Case{1, 4242, 1, 1}, Case{2, 4242, 0, 0}, Case{1, 0, 1, 0}}) {
-        SCOPED_TRACE(c.iDownload * 10000 + c.iPid);
-        StandIns() = VehicleStandIns{};
-        StandIns().iDownloadResult = c.iDownload;
-        StandIns().iProgramPid = c.iPid;
+    const std::string path = Cwd() + "/VEHICLES/Alpha/V1.00";
+    const boxtest::Bytes image = Image(600, 3);
+    boxtest::Bytes padded = image;
+    padded.resize(768, 0);  // two full blocks and a last one padded with zeros
+
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Equip(path, image, c.bProgram);
+        fs::remove(ImageOut());
+        if (c.box == Box::Simulator)
+            StartBox();
+        User() = DialogUser{};
+        // What the case before started is no concern of this one.
+        iDiagnosticProcessID = 0;
+        szCurrentDiagnoseProgarmPath[0] = '\0';
+
         ASSERT_NE(Open(), 0u);
         Tap(CellCentre(0), CellCentre(0));
         ASSERT_EQ(eSelectCar, 1);
 
         // OK without a selected version does nothing.
-        SendMessage(g_hWndSelectCar, MSG_COMMAND, SELECTCAR_CMD_VERSION_BAR, 8);
-        EXPECT_TRUE(StandIns().downloads.empty());
+        PressOk(AtDialog::CloseAtOnce);
+        EXPECT_EQ(User().iOpened, 0);
 
         ListCtrlSelectItem(plistCarType, 0);
         OnPreDrawUpDownOK(plistUpDownOK);
         EXPECT_FALSE(ListCtrlIsSet(&plistUpDownOK->Disabled, 2));
-        SendMessage(g_hWndSelectCar, MSG_COMMAND, SELECTCAR_CMD_VERSION_BAR, 8);
-        EXPECT_EQ(StandIns().downloads, std::vector<std::string>{path});
+        PressOk(c.user);
+        EXPECT_EQ(User().iOpened, 1) << "one download dialog";
+        EXPECT_FALSE(User().bGaveUp) << "the dialog reached the state the user waited for";
+        EXPECT_FALSE(User().bSplitBarAtOk) << "OK, not RETRY / CANCEL";
         EXPECT_EQ(std::string(FileName[FN_TEXT]), path + "/TEXT_EN.GAG");
-        EXPECT_EQ(StandIns().programs.size(), c.nPrograms);
-        if (c.nPrograms > 0) {
-            EXPECT_EQ(StandIns().programs[0], path);
-        }
-        ASSERT_EQ(StandIns().showWindows.size(), c.nShows);
-        if (c.nShows > 0) {
-            EXPECT_EQ(StandIns().showWindows[0], g_hWndSelectCar);
+        if (c.bDownloaded) {
+            EXPECT_EQ(ReadBytes(ImageOut()), padded) << "the box holds the version's image";
+            EXPECT_EQ(std::string(szCurrentDiagnoseProgarmPath), path) << "the program was asked for";
+        } else {
+            EXPECT_FALSE(fs::exists(ImageOut()));
+            EXPECT_STREQ(szCurrentDiagnoseProgarmPath, "") << "no program after a failed download";
         }
         EXPECT_EQ(eSelectCar, 1);  // the selection window stays as it was
+
+        const pid_t pid = iDiagnosticProcessID;
+        if (c.bStarted) {
+            ASSERT_GT(pid, 0);
+            // The show window opens over the selection window.
+            ASSERT_NE(g_hShowWnd, 0u);
+            EXPECT_EQ(GetActiveWindow(), g_hShowWnd);
+            EXPECT_TRUE(IsWindow(g_hWndSelectCar));
+            // The program ran in the version directory and ended.
+            EXPECT_TRUE(PumpUntil([pid] { return testproc::IsGone(pid); }, 20000)) << "the program ends";
+            const std::vector<std::string> log = ReadLines(path + "/LOG.TXT");
+            ASSERT_EQ(log.size(), 1u);
+            const std::vector<std::string> enter = Words(log[0]);
+            ASSERT_GE(enter.size(), 5u) << log[0];
+            EXPECT_EQ(enter[0], "enter");
+            EXPECT_EQ(enter[1], "0");
+            EXPECT_EQ(enter[2], std::to_string(pid));
+            EXPECT_EQ(enter[4], fs::canonical(path).string()) << "started in the version directory";
+            // Once the show window closes, the selection window shows again
+            // as it was.
+            SendMessage(g_hShowWnd, MSG_CLOSE, 0, 0);
+            EXPECT_EQ(g_hShowWnd, 0u);
+            EXPECT_EQ(GetActiveWindow(), g_hWndSelectCar);
+            EXPECT_EQ(eSelectCar, 1);
+        } else {
+            EXPECT_EQ(pid, 0);
+            EXPECT_EQ(g_hShowWnd, 0u);
+            EXPECT_EQ(GetActiveWindow(), g_hWndSelectCar);
+            EXPECT_FALSE(fs::exists(path + "/LOG.TXT")) << "no program ran";
+        }
         SendMessage(g_hWndSelectCar, MSG_CLOSE, 0, 0);
+        StopBox();
     }
 }
 
-TEST_F(SelectCar, TooLongVersionPathIsNotStarted)
+TEST_F(SelectCarStart, TooLongVersionPathIsNotStarted)
 {
     const std::string make(70, 'L');
     AddMake(make, {{"V1.00", "One\n"}});
+    Equip("VEHICLES/" + make + "/V1.00", Image(300, 5), true);
+    StartBox();
     ASSERT_NE(Open(), 0u);
     Tap(CellCentre(0), CellCentre(0));
     ASSERT_EQ(eSelectCar, 1);
     EXPECT_EQ(std::string(g_szVehiclesSystem), make.substr(0, 31));
     ListCtrlSelectItem(plistCarType, 0);
-    SendMessage(g_hWndSelectCar, MSG_COMMAND, SELECTCAR_CMD_VERSION_BAR, 8);
-    EXPECT_TRUE(StandIns().downloads.empty());
-    EXPECT_TRUE(StandIns().programs.empty());
+    PressOk(AtDialog::CloseAtOnce);
+    ExpectNothingStarted();
+    EXPECT_FALSE(fs::exists(ImageOut()));
 }
 
 // ---------------------------------------------------------------- drawing
@@ -523,9 +859,14 @@ TEST_F(SelectCar, GridDrawsIconsLinesAndInvertsTheSelectedCell)
 
 namespace {
 
-TEST_F(SelectCar, TapOnAVersionRowLoadsItsDescriptionAndEnablesOk)
+TEST_F(SelectCarStart, TapOnAVersionRowLoadsItsDescriptionAndEnablesOk)
 {
     AddMake("Alpha", {{"V2.00", "Two\nsecond version\n"}, {"V1.00", "One\nfirst version\n"}});
+    // Each version has an image of its own (and no program).
+    const boxtest::Bytes image1 = Image(512, 11), image2 = Image(512, 22);
+    Equip("VEHICLES/Alpha/V1.00", image1, false);
+    Equip("VEHICLES/Alpha/V2.00", image2, false);
+    StartBox();
     ASSERT_NE(Open(), 0u);
     Tap(CellCentre(0), CellCentre(0));
     ASSERT_EQ(eSelectCar, 1);
@@ -554,11 +895,18 @@ TEST_F(SelectCar, TapOnAVersionRowLoadsItsDescriptionAndEnablesOk)
             iDark += Pixel(x, y) == 0u;
     EXPECT_GT(iDark, 20);
 
-    // OK on the bar (third of three columns, 224..262).
+    // OK on the bar (third of three columns, 224..262): the tapped version
+    // is downloaded and asked to start.
+    User().what = AtDialog::OkWhenDone;
+    User().downloadDone = [this] { return BoxRunsNewProgram(); };
     Tap(At(200, 243), At(200, 243));
-    PumpFor(60);
-    ASSERT_EQ(StandIns().downloads.size(), 1u);
-    EXPECT_NE(StandIns().downloads[0].find("/VEHICLES/Alpha/V1.00"), std::string::npos);
+    EXPECT_TRUE(PumpUntil([] { return User().iOpened > 0 && g_hDlgDownload == 0; }, 60000));
+    EXPECT_EQ(User().iOpened, 1);
+    EXPECT_FALSE(User().bGaveUp);
+    EXPECT_EQ(ReadBytes(ImageOut()), image1);
+    EXPECT_EQ(std::string(szCurrentDiagnoseProgarmPath), Cwd() + "/VEHICLES/Alpha/V1.00");
+    EXPECT_EQ(iDiagnosticProcessID, 0) << "the version has no program";
+    EXPECT_EQ(g_hShowWnd, 0u);
 }
 
 }  // namespace
