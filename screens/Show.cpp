@@ -279,6 +279,10 @@ static void OnCreateShowWnd(HWND hWnd)
     SetShowFlags(1, 0, 0, 0, 0, 0, 0);
     WriteBoxInformationToPipe(g_BoxInformation);
     WriteTestVehiclesParameterToPipe(g_szVehiclesSystem, g_fVehiclesVersion);
+    // The program's first request may have come before the window: it still
+    // stands in the channel and the program waits for its answer.
+    if (TakePendingScreenRequest() != 0)
+        PostMessage(hWnd, MSG_PACKET_READY, 1, reinterpret_cast<LPARAM>(pDiagnosticShareAddress));
 }
 
 static void DestroyAllLists(void)

@@ -51,6 +51,10 @@ static const int s_aEndSignals[] = {SIGTERM, SIGINT, SIGHUP};
 static struct sigaction s_oldEndActions[3];
 static bool s_bEndActionsSaved = false;
 
+// Show process: a screen request arrived while no show window existed (see
+// TakePendingScreenRequest).
+static volatile sig_atomic_t s_bScreenRequestPending = 0;
+
 // Show process: set by the SIGCHLD handler once the child has been reaped;
 // its pid must not be signalled any more.
 static volatile sig_atomic_t s_bCommunicationProcessGone = 0;
@@ -353,8 +357,12 @@ void OnDiagnoseToShowProcessSignal(int)
                 bForward = true;
             }
         }
-        if (bForward && g_hShowWnd != 0)
-            SendNotifyMessage(g_hShowWnd, MSG_PACKET_READY, 1, reinterpret_cast<LPARAM>(channel));
+        if (bForward) {
+            if (g_hShowWnd != 0)
+                SendNotifyMessage(g_hShowWnd, MSG_PACKET_READY, 1, reinterpret_cast<LPARAM>(channel));
+            else
+                s_bScreenRequestPending = 1;
+        }
         if (ucCode == CPT_DOWNLOAD) {
             if (g_hDlgDownload != 0 && length >= 6) {
                 // The step is a signed byte: failure steps 251..254 arrive as -5..-2.
@@ -629,8 +637,22 @@ int SendDataToProcess(int iTarget, unsigned char ucCode, const void *pData, int 
     return kill(pid, iSignal);
 }
 
+int TakePendingScreenRequest(void)
+{
+    sigset_t block, old;
+    sigemptyset(&block);
+    sigaddset(&block, SIGUSR1);
+    sigprocmask(SIG_BLOCK, &block, &old);
+    const int bPending = s_bScreenRequestPending != 0 ? 1 : 0;
+    s_bScreenRequestPending = 0;
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+    return bPending;
+}
+
 pid_t RunDiagnoseProgram(const char *szPath)
 {
+    // A request left by a program before this one is not this program's.
+    s_bScreenRequestPending = 0;
     unsigned char *channel = pDiagnosticShareAddress;
     if (szPath == nullptr || channel == nullptr || iCommunicationProcessID <= 0 ||
         s_bCommunicationProcessGone != 0)

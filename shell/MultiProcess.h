@@ -83,6 +83,13 @@ int SendDataToProcess(int iTarget, unsigned char ucCode, const void *pData, int 
 // did not start (time-out, missing program, path of more than 99 characters,
 // no communication process).
 pid_t RunDiagnoseProgram(const char *szPath);
+// Show process.  A screen request that arrives while no show window exists
+// is kept: the program may ask for its first screen before RunDiagnoseProgram
+// has returned and the show window is made, and it waits for the answer with
+// the request still in the channel.  The show window takes it when it opens:
+// 1 once for such a request, else 0.  Starting a program forgets one that a
+// program before it left.
+int TakePendingScreenRequest(void);
 // Show process.  Kills the diagnostic program and starts the program of the
 // last RunDiagnoseProgram again from its first screen; returns what
 // RunDiagnoseProgram returns.

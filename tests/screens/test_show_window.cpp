@@ -317,4 +317,28 @@ TEST_F(ShowWindow, MenuExchangeWithADiagnosticProcess)
     munmap(shared, SHOW_CHANNEL_SIZE);
 }
 
+// The program's first request may come before the show window exists (the
+// window opens once the program's start has been confirmed).  It is kept and
+// shown when the window opens, not dropped: the program waits for it.
+TEST_F(ShowWindow, ARequestFromBeforeTheWindowIsShownWhenItOpens)
+{
+    SendMessage(m_hShow, MSG_CLOSE, 0, 0);
+    ASSERT_EQ(g_hShowWnd, 0u);
+    ResetScreenState();
+    const Bytes menu = MenuPayload(0xFF, 0xFF, 0xFFFFFFFF, {0x101, 0x102});
+    const Bytes packet = Packet(CPT_MENU, menu, 1);
+    std::copy(packet.begin(), packet.end(), m_show.begin());
+    OnDiagnoseToShowProcessSignal(SIGUSR1);
+    PumpFor(20);
+    EXPECT_EQ(g_iDiagnosticAnswers, 0) << "nothing is answered before the window is there";
+
+    ASSERT_EQ(CreateShowWnd(0), 0);
+    m_hShow = g_hShowWnd;
+    ASSERT_TRUE(PumpUntil([] { return pBodyData != nullptr && pBodyData->ucWndID == CPT_MENU; }))
+        << "the menu that came first is shown";
+    EXPECT_EQ(pBodyData->iItemNum, 2);
+    // It is taken once: a window opened later does not show it again.
+    EXPECT_EQ(TakePendingScreenRequest(), 0);
+}
+
 }  // namespace

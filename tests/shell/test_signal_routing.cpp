@@ -130,11 +130,18 @@ TEST_F(SignalRouting, ShowChannelCodesGoToTheShowWindowOrNowhere)
             EXPECT_TRUE(ready.empty()) << "code " << code;
         }
     }
-    // Without a show window, requests are dropped.
+    // Without a show window, a screen request is kept for the window to come
+    // (once); other codes are not.
     g_hShowWnd = 0;
+    EXPECT_EQ(TakePendingScreenRequest(), 0);
     Request(CPT_MENU);
     OnDiagnoseToShowProcessSignal(SIGUSR1);
     EXPECT_TRUE(Delivered().empty());
+    EXPECT_EQ(TakePendingScreenRequest(), 1);
+    EXPECT_EQ(TakePendingScreenRequest(), 0);
+    Request(CPT_QUIT);
+    OnDiagnoseToShowProcessSignal(SIGUSR1);
+    EXPECT_EQ(TakePendingScreenRequest(), 0);
     // A frame whose length field is broken is not passed on.
     g_hShowWnd = m_hShow;
     Request(CPT_MENU);
