@@ -12,7 +12,6 @@
 #include "tests/box/BoxTestSupport.h"
 
 using boxtest::Bytes;
-using boxtest::FakeLine;
 using boxtest::MsSince;
 using boxtest::WorldRoot;
 using Clock = std::chrono::steady_clock;
@@ -63,8 +62,8 @@ TEST(BoxPortChoice, ProfileValueSelectsPortOneOrZero)
 TEST(BoxPortChoice, ChosenPortIsTheDeviceOpened)
 {
     WorldRoot root;
-    FakeLine line0(root, 0);
-    ASSERT_TRUE(line0.Ok());
+    SerialPortStandIn line0(root.path, 0);
+    ASSERT_TRUE(line0.Ready());
     SetCommunicationPort(0);
     ASSERT_EQ(SendByte(0x5A), 0);
     EXPECT_EQ(line0.Read(1), Bytes{0x5A});
@@ -75,8 +74,8 @@ TEST(BoxPortChoice, ChosenPortIsTheDeviceOpened)
 TEST(BoxPort, OpenAppliesNormalLineSettings)
 {
     WorldRoot root;
-    FakeLine line(root);
-    ASSERT_TRUE(line.Ok());
+    SerialPortStandIn line(root.path);
+    ASSERT_TRUE(line.Ready());
     const auto start = Clock::now();
     ASSERT_EQ(OpenPort(), 0);
     EXPECT_GE(MsSince(start), 80);
@@ -105,8 +104,8 @@ TEST(BoxPort, LaterByteOperationOpensThePortAgain)
 {
     WorldRoot root;
     EXPECT_EQ(OpenPort(), COMM_ERR_OPEN);
-    FakeLine line(root);
-    ASSERT_TRUE(line.Ok());
+    SerialPortStandIn line(root.path);
+    ASSERT_TRUE(line.Ready());
     EXPECT_EQ(SendByte(0x42), 0);
     EXPECT_EQ(line.Read(1), Bytes{0x42});
 }
@@ -114,27 +113,26 @@ TEST(BoxPort, LaterByteOperationOpensThePortAgain)
 TEST(BoxPort, HungUpLineTimesOutWithoutSpinningAndIsReopened)
 {
     WorldRoot root;
-    auto first = std::make_unique<FakeLine>(root);
-    ASSERT_TRUE(first->Ok());
+    auto first = std::make_unique<SerialPortStandIn>(root.path);
+    ASSERT_TRUE(first->Ready());
     ASSERT_EQ(OpenPort(), 0);
     first->Close();  // the other end is gone
     const auto start = Clock::now();
     unsigned char b = 0;
     EXPECT_EQ(ReceiveByte(&b), COMM_ERR_BYTE);
     EXPECT_GE(MsSince(start), 1900) << "a dead line still waits the read time-out";
-    FakeLine second(root);
-    ASSERT_TRUE(second.Ok());
+    SerialPortStandIn second(root.path);
+    ASSERT_TRUE(second.Ready());
     EXPECT_EQ(SendByte(0x33), 0);
     EXPECT_EQ(second.Read(1), Bytes{0x33});
 }
 
 // ---------------------------------------------------------------- sending
 
-TEST(BoxSendData, FramesPacketsWithComplementAndChecksum)
+class BoxSendData : public boxtest::LineTest {};
+
+TEST_F(BoxSendData, FramesPacketsWithComplementAndChecksum)
 {
-    WorldRoot root;
-    FakeLine line(root);
-    ASSERT_TRUE(line.Ok());
     const struct {
         const char *name;
         Bytes data;
@@ -163,14 +161,11 @@ TEST(BoxSendData, FramesPacketsWithComplementAndChecksum)
     EXPECT_EQ(wire.back(), sum);
 }
 
-TEST(BoxSendData, SendingDiscardsWaitingInput)
+TEST_F(BoxSendData, SendingDiscardsWaitingInput)
 {
-    WorldRoot root;
-    FakeLine line(root);
-    ASSERT_TRUE(line.Ok());
     ASSERT_EQ(OpenPort(), 0);
     line.Write(kPacket77);  // stale bytes from before the request
-    usleep(20000);
+    ASSERT_TRUE(line.WaitUntilPending());
     ASSERT_EQ(SendData(kPacket1234.data() + 6, 2), 0);
     line.Write(kPacket1234);  // the answer
     unsigned char buf[8] = {};
@@ -178,11 +173,8 @@ TEST(BoxSendData, SendingDiscardsWaitingInput)
     EXPECT_EQ(buf[0], 0x12);
 }
 
-TEST(BoxSendData, LongestPacketIsSentAndOneMoreByteRefused)
+TEST_F(BoxSendData, LongestPacketIsSentAndOneMoreByteRefused)
 {
-    WorldRoot root;
-    FakeLine line(root);
-    ASSERT_TRUE(line.Ok());
     // 65531 bytes: refused before anything goes out.
     Bytes big(65531, 0x5C);
     EXPECT_EQ(SendData(big.data(), 65531), COMM_ERR_TOO_LONG);
@@ -191,7 +183,7 @@ TEST(BoxSendData, LongestPacketIsSentAndOneMoreByteRefused)
     // 65530 bytes: the line holds less, so a child sends while this reads.
     big.resize(65530);
     big[100] = 0x01;
-    const int master = line.master;
+    const int master = line.Master();
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
     pid_t pid = fork();
@@ -216,11 +208,10 @@ TEST(BoxSendData, LongestPacketIsSentAndOneMoreByteRefused)
 
 // ---------------------------------------------------------------- receiving
 
-TEST(BoxReceiveData, PacketsAndTheirErrors)
+class BoxReceiveData : public boxtest::LineTest {};
+
+TEST_F(BoxReceiveData, PacketsAndTheirErrors)
 {
-    WorldRoot root;
-    FakeLine line(root);
-    ASSERT_TRUE(line.Ok());
     const struct {
         const char *name;
         Bytes wire;
@@ -255,11 +246,8 @@ TEST(BoxReceiveData, PacketsAndTheirErrors)
     }
 }
 
-TEST(BoxReceiveData, TooLongPacketIsConsumedAndTheNextOneReceived)
+TEST_F(BoxReceiveData, TooLongPacketIsConsumedAndTheNextOneReceived)
 {
-    WorldRoot root;
-    FakeLine line(root);
-    ASSERT_TRUE(line.Ok());
     ASSERT_EQ(OpenPort(), 0);
     line.Write(Concat({kPacket1234, kPacket77}));
     unsigned char buf[1] = {};
@@ -270,11 +258,8 @@ TEST(BoxReceiveData, TooLongPacketIsConsumedAndTheNextOneReceived)
     EXPECT_EQ(buf[0], 0x77);
 }
 
-TEST(BoxReceiveData, GoodPacketRestartsTheWaitTime)
+TEST_F(BoxReceiveData, GoodPacketRestartsTheWaitTime)
 {
-    WorldRoot root;
-    FakeLine line(root);
-    ASSERT_TRUE(line.Ok());
     ASSERT_EQ(OpenPort(), 0);
     usleep(300000);
     EXPECT_GE(GetWaitTime(), 300);
@@ -289,11 +274,10 @@ TEST(BoxReceiveData, GoodPacketRestartsTheWaitTime)
 
 // ---------------------------------------------------------------- time-outs
 
-TEST(BoxTimeOut, SilentLineGivesByteErrorAfterTheReadTimeOut)
+class BoxTimeOut : public boxtest::LineTest {};
+
+TEST_F(BoxTimeOut, SilentLineGivesByteErrorAfterTheReadTimeOut)
 {
-    WorldRoot root;
-    FakeLine line(root);
-    ASSERT_TRUE(line.Ok());
     ASSERT_EQ(OpenPort(), 0);
     unsigned char b = 0;
     auto start = Clock::now();
@@ -312,11 +296,8 @@ TEST(BoxTimeOut, SilentLineGivesByteErrorAfterTheReadTimeOut)
     EXPECT_LT(ms, 3000);
 }
 
-TEST(BoxTimeOut, ReceiveDataByTimeWaitsForALatePacketOnly)
+TEST_F(BoxTimeOut, ReceiveDataByTimeWaitsForALatePacketOnly)
 {
-    WorldRoot root;
-    FakeLine line(root);
-    ASSERT_TRUE(line.Ok());
     ASSERT_EQ(OpenPort(), 0);
     // The answer comes 2.5 s late, after the first receive timed out.
     pid_t pid = fork();
@@ -357,8 +338,8 @@ TEST(BoxTimeOut, ReceiveDataByTimeWaitsForALatePacketOnly)
 TEST(BoxReset, SendsTheModeTextAtResetSettings)
 {
     WorldRoot root;
-    FakeLine line(root);
-    ASSERT_TRUE(line.Ok());
+    SerialPortStandIn line(root.path);
+    ASSERT_TRUE(line.Ready());
     const struct {
         int mode;
         const char *text;
@@ -429,11 +410,10 @@ TEST(BoxErrorRegisters, CountConsecutiveFailures)
 
 // ---------------------------------------------------------------- loader packets
 
-TEST(BoxLoaderPackets, FramingOnTheLine)
+class BoxLoaderPackets : public boxtest::LineTest {};
+
+TEST_F(BoxLoaderPackets, FramingOnTheLine)
 {
-    WorldRoot root;
-    FakeLine line(root);
-    ASSERT_TRUE(line.Ok());
     const unsigned char count = 2;
     const unsigned char begin[2] = {0, 0};
     const struct {
@@ -468,11 +448,8 @@ TEST(BoxLoaderPackets, FramingOnTheLine)
     EXPECT_TRUE(line.Read(1, 100).empty());
 }
 
-TEST(BoxLoaderPackets, AnswersAndTheirErrors)
+TEST_F(BoxLoaderPackets, AnswersAndTheirErrors)
 {
-    WorldRoot root;
-    FakeLine line(root);
-    ASSERT_TRUE(line.Ok());
     const struct {
         const char *name;
         Bytes wire;
@@ -492,7 +469,7 @@ TEST(BoxLoaderPackets, AnswersAndTheirErrors)
     }
 }
 
-TEST(BoxLoaderPackets, BlockCounts)
+TEST_F(BoxLoaderPackets, BlockCounts)
 {
     const struct {
         long size;

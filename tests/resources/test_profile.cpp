@@ -11,6 +11,7 @@
 #include <string>
 
 #include "resources/PrivateProFile.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -18,12 +19,10 @@ class ProfileTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/profile_test_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
+        ASSERT_TRUE(tmp_.Ok());
+        dir_ = tmp_.path.string();
         path_ = dir_ + "/test.ini";
     }
-    void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
 
     void Write(const std::string &content) const { Write(path_, content); }
     static void Write(const std::string &path, const std::string &content)
@@ -50,6 +49,7 @@ protected:
         return GetPrivateProFileInt(section, key, def, path_.c_str());
     }
 
+    testsupport::TempDir tmp_{"profile_test"};
     std::string dir_;
     std::string path_;
 };

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "resources/Language.h"
+#include "tests/support/temp_dir.h"
 
 namespace worldtest {
 
@@ -122,23 +123,6 @@ inline std::vector<std::string> Lines(const std::string &text)
     return out;
 }
 
-// A temporary directory removed with the object.
-struct TempDir {
-    fs::path path;
-    TempDir()
-    {
-        char pattern[] = "/tmp/worldtest-XXXXXX";
-        char *made = mkdtemp(pattern);
-        path = made != nullptr ? made : "";
-    }
-    ~TempDir()
-    {
-        std::error_code ec;
-        if (!path.empty())
-            fs::remove_all(path, ec);
-    }
-    TempDir(const TempDir &) = delete;
-    TempDir &operator=(const TempDir &) = delete;
-};
+using testsupport::TempDir;
 
 }  // namespace worldtest

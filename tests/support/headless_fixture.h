@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/gui.h"
+#include "tests/support/temp_dir.h"
 
 class HeadlessTest : public ::testing::Test {
 protected:
@@ -34,6 +36,7 @@ protected:
 
 private:
     bool m_bScreenOpenedBefore = false;
+    std::unique_ptr<testsupport::TempDir> m_pRoot;
     HWND m_hGuard = 0;
 };
 
