@@ -20,6 +20,7 @@ BoxSimStarter::BoxSimStarter(const std::string &program, const std::filesystem::
     args.insert(args.begin(), {program, "--root", root.string()});
     SpawnOptions options;
     options.deathSignal = SIGKILL;
+    options.set = {{"CORTALIX_ROOT", root.string()}};
     m_pid = Spawn(args, m_log, options);
     if (m_pid > 0)
         testproc::WaitFor([&] { return Ready() || !testproc::IsRunning(m_pid); }, readyTimeoutMs);

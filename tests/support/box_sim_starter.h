@@ -14,7 +14,8 @@ namespace testsupport {
 class BoxSimStarter {
 public:
     // Starts `program` (the box simulator) with "--root ROOT [--port PORT]"
-    // and args; its standard output and error go to logPath (empty:
+    // and args (CORTALIX_ROOT set to the root as well); its standard output
+    // and error go to logPath (empty:
     // "<root>/box_sim.<port>.log").  With bPortOption false the simulator
     // picks the port itself; port is then the one it is expected to choose.
     // Waits up to readyTimeoutMs for the port to appear.

@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -47,7 +48,20 @@ void HeadlessTest::TearDown()
         DestroyMainWindow(m_hGuard);
         MainWindowThreadCleanup(m_hGuard);
     }
+    if (!m_strStartDir.empty()) {
+        EXPECT_EQ(chdir(m_strStartDir.c_str()), 0) << m_strStartDir;
+    }
     m_pRoot.reset();
+}
+
+void HeadlessTest::WorkIn(const std::string &dir)
+{
+    if (m_strStartDir.empty()) {
+        char cwd[4096];
+        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+        m_strStartDir = cwd;
+    }
+    ASSERT_EQ(chdir(dir.c_str()), 0) << dir;
 }
 
 HWND HeadlessTest::MakeWindow(WNDPROC proc, RECT rc, gal_pixel bk, HWND host, bool show)

@@ -57,6 +57,12 @@ pid_t SpawnTo(const std::vector<std::string> &args, const fs::path &out, const f
         unsetenv(name.c_str());
     for (const auto &[name, value] : options.set)
         setenv(name.c_str(), value.c_str(), 1);
+    if (options.bNewSession)
+        setsid();
+    for (int signal : options.ignoredSignals)
+        ::signal(signal, SIG_IGN);
+    if (!options.workDir.empty() && chdir(options.workDir.c_str()) != 0)
+        _exit(126);
     if (options.bNullInput) {
         const int in = open("/dev/null", O_RDONLY);
         if (in < 0)

@@ -4,6 +4,7 @@
 // arguments.
 #pragma once
 
+#include <signal.h>
 #include <sys/types.h>
 
 #include <filesystem>
@@ -23,6 +24,9 @@ struct SpawnOptions {
     std::vector<std::pair<std::string, std::string>> set;  // variables set
     bool bNullInput = false;                               // standard input from /dev/null
     bool bErrorsToOut = true;                              // standard error goes where standard output goes
+    std::filesystem::path workDir;                         // working directory (empty: the test's); 126 when it fails
+    bool bNewSession = false;                              // in a session (and process group) of its own
+    std::vector<int> ignoredSignals;                       // signals the program starts ignoring
 };
 
 // Starts args[0] with args; its standard output (and error, see options)

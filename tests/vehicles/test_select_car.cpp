@@ -107,10 +107,7 @@ protected:
     void SetUp() override
     {
         HeadlessTest::SetUp();
-        char cwd[4096];
-        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-        m_strOldDir = cwd;
-        ASSERT_EQ(chdir(m_strRoot.c_str()), 0);
+        WorkIn(m_strRoot);
         SetLanguage(LANG_EN);
         InitFileName(nullptr);
         StandIns() = VehicleStandIns{};
@@ -122,7 +119,6 @@ protected:
             SendMessage(g_hWndSelectCar, MSG_CLOSE, 0, 0);
         DelPathFreeMemory(pszCarSystemPath);
         DelPathFreeMemory(pszCarTypePath);
-        EXPECT_EQ(chdir(m_strOldDir.c_str()), 0);
         HeadlessTest::TearDown();
     }
 
@@ -144,7 +140,6 @@ protected:
         return p;
     }
 
-    std::string m_strOldDir;
 };
 
 // ---------------------------------------------------------------- the make table
