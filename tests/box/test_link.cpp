@@ -3,6 +3,7 @@
 // time-outs, the reset texts and the error registers.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -10,6 +11,7 @@
 #include "box/BoxInterface.h"
 #include "box/Communication.h"
 #include "tests/box/BoxTestSupport.h"
+#include "tests/support/ProcessTestSupport.h"
 
 using boxtest::Bytes;
 using boxtest::MsSince;
@@ -299,22 +301,35 @@ TEST_F(BoxTimeOut, SilentLineGivesByteErrorAfterTheReadTimeOut)
 TEST_F(BoxTimeOut, ReceiveDataByTimeWaitsForALatePacketOnly)
 {
     ASSERT_EQ(OpenPort(), 0);
-    // The answer comes 2.5 s late, after the first receive timed out.
+    // The answer comes 2.5 s late, after the first receive timed out.  The
+    // child tells when it wrote, so that how soon the packet was taken is
+    // measured from its arrival, whatever the load of the machine.
+    int written[2];
+    ASSERT_EQ(pipe(written), 0);
+    auto start = Clock::now();
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-        usleep(2500000);
+        close(written[0]);
+        struct timespec late = {2, 500000000L};
+        while (nanosleep(&late, &late) != 0 && errno == EINTR) {
+        }
+        const long long at = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
         line.Write(kPacket77);
-        _exit(0);
+        _exit(write(written[1], &at, sizeof at) == static_cast<ssize_t>(sizeof at) ? 0 : 1);
     }
+    close(written[1]);
+    testproc::ChildGuard guard{pid};
     unsigned char buf[4] = {};
-    auto start = Clock::now();
     EXPECT_EQ(ReceiveDataByTime(buf, 4, 5000), 1);
     long ms = MsSince(start);
-    waitpid(pid, nullptr, 0);
+    long long writtenAt = -1;
+    ASSERT_EQ(read(written[0], &writtenAt, sizeof writtenAt), static_cast<ssize_t>(sizeof writtenAt));
+    close(written[0]);
     EXPECT_EQ(buf[0], 0x77);
     EXPECT_GE(ms, 2400);
-    EXPECT_LT(ms, 3500);
+    EXPECT_GE(ms, writtenAt) << "the packet is taken only once it is there";
+    EXPECT_LT(ms - writtenAt, 1500) << "and soon after it came, not at the end of the 5 s limit";
 
     // A corrupt packet ends the wait at once: only a time-out is repeated.
     line.Write({0x55, 0xAA, 0x00, 0x06, 0xFF, 0xF9, 0x77, 0x70});

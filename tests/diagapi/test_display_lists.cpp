@@ -21,14 +21,6 @@ namespace {
 
 using namespace diagpeer;
 
-std::string Join(std::initializer_list<long long> values)
-{
-    std::string text;
-    for (long long value : values)
-        text += (text.empty() ? "" : " ") + std::to_string(value);
-    return text;
-}
-
 class DisplayLists : public ClientPeer {};
 
 // ---------------------------------------------------------------- menu

@@ -6,9 +6,11 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "resources/PrivateProFile.h"
 #include "tests/support/temp_dir.h"
@@ -235,7 +237,7 @@ TEST_F(ProfileTest, LongValuesAndPathsAreHandledWhole)
 {
     // A path far beyond 31 characters.
     std::string deep = dir_ + "/a_rather_long_directory_name/and_another_one_below_it";
-    ASSERT_EQ(std::system(("mkdir -p '" + deep + "'").c_str()), 0);
+    ASSERT_TRUE(std::filesystem::create_directories(deep));
     const std::string path = deep + "/1040515093012.ini";
     const std::string longValue(300, 'v');
     const std::string otherValue(400, 'w');
@@ -348,7 +350,10 @@ TEST_F(ProfileTest, WritingKeepsTheFileMode)
     ASSERT_EQ(stat(path_.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     // No temporary file is left behind.
-    EXPECT_EQ(std::system(("test $(ls -A '" + dir_ + "' | wc -l) -eq 1").c_str()), 0);
+    std::vector<std::string> entries;
+    for (const auto &entry : std::filesystem::directory_iterator(dir_))
+        entries.push_back(entry.path().filename().string());
+    EXPECT_EQ(entries, std::vector<std::string>{"test.ini"});
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <fstream>
 #include <iterator>
 
@@ -69,11 +71,20 @@ bool SameRows(const Surface &a, const Surface &b, int y0, int y1)
 
 int WorldScreen::Simctl(const std::string &command) const
 {
-    std::string cmd = simctl.string() + " --socket " + socket.string();
-    if (timeoutSeconds > 0)
-        cmd += " --timeout " + std::to_string(timeoutSeconds);
-    cmd += " " + command + (bShowErrors ? " > /dev/null" : " > /dev/null 2>&1");
-    return system(cmd.c_str());
+    std::vector<std::string> args = {simctl.string(), "--socket", socket.string()};
+    if (timeoutSeconds > 0) {
+        args.push_back("--timeout");
+        args.push_back(std::to_string(timeoutSeconds));
+    }
+    std::istringstream words(command);
+    for (std::string word; words >> word;)
+        args.push_back(word);
+    SpawnOptions options;
+    options.bErrorsToOut = false;
+    const testsupport::ProgramResult run = testsupport::RunProgram(args, options);
+    if (bShowErrors)
+        std::fputs(run.err.c_str(), stderr);
+    return run.exitCode;
 }
 
 bool WorldScreen::Tap(int x, int y) const

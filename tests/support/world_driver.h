@@ -59,7 +59,8 @@ struct WorldScreen {
     int timeoutSeconds = 0;    // simctl's wait for an answer (0: its own)
     bool bShowErrors = false;  // simctl's error messages go to the test's output
 
-    // Runs "simctl --socket SOCKET COMMAND"; its status as system() gives it.
+    // Runs "simctl --socket SOCKET COMMAND" (COMMAND split at blanks): its
+    // exit status, -1 when it did not end normally.
     int Simctl(const std::string &command) const;
     // A tap, answered once the shell has handled it.
     bool Tap(int x, int y) const;
