@@ -43,6 +43,9 @@ pid_t SpawnTo(const std::vector<std::string> &args, const fs::path &out, const f
     for (const std::string &a : args)
         argv.push_back(const_cast<char *>(a.c_str()));
     argv.push_back(nullptr);
+    const char *path = argv[0];
+    if (!options.argv0.empty())
+        argv[0] = const_cast<char *>(options.argv0.c_str());
     std::fflush(stdout);
     std::fflush(stderr);
     const pid_t parent = getpid();
@@ -57,6 +60,11 @@ pid_t SpawnTo(const std::vector<std::string> &args, const fs::path &out, const f
         unsetenv(name.c_str());
     for (const auto &[name, value] : options.set)
         setenv(name.c_str(), value.c_str(), 1);
+    if (options.bUnblockSignals) {
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+    }
     if (options.bNewSession)
         setsid();
     for (int signal : options.ignoredSignals)
@@ -69,13 +77,15 @@ pid_t SpawnTo(const std::vector<std::string> &args, const fs::path &out, const f
             _exit(127);
         dup2(in, STDIN_FILENO);
     }
-    if (!Redirect(out, STDOUT_FILENO))
+    if (!out.empty()) {
+        if (!Redirect(out, STDOUT_FILENO))
+            _exit(127);
+        if (options.bErrorsToOut)
+            dup2(STDOUT_FILENO, STDERR_FILENO);
+    }
+    if (!options.bErrorsToOut && !err.empty() && !Redirect(err, STDERR_FILENO))
         _exit(127);
-    if (options.bErrorsToOut)
-        dup2(STDOUT_FILENO, STDERR_FILENO);
-    else if (!err.empty() && !Redirect(err, STDERR_FILENO))
-        _exit(127);
-    execv(argv[0], argv.data());
+    execv(path, argv.data());
     _exit(127);
 }
 

@@ -25,12 +25,14 @@ struct SpawnOptions {
     bool bNullInput = false;                               // standard input from /dev/null
     bool bErrorsToOut = true;                              // standard error goes where standard output goes
     std::filesystem::path workDir;                         // working directory (empty: the test's); 126 when it fails
+    std::string argv0;                                     // the name it is started under (empty: args[0])
+    bool bUnblockSignals = false;                          // starts with no signal blocked
     bool bNewSession = false;                              // in a session (and process group) of its own
     std::vector<int> ignoredSignals;                       // signals the program starts ignoring
 };
 
 // Starts args[0] with args; its standard output (and error, see options)
-// goes to the file `out`.  The child ends at once (127) when the test
+// goes to the file `out` (empty: the test's own).  The child ends at once (127) when the test
 // process is already gone, when `out` cannot be opened or the program cannot
 // be run.  -1 when args is empty or fork fails.
 pid_t Spawn(const std::vector<std::string> &args, const std::filesystem::path &out, const SpawnOptions &options = {});

@@ -1,16 +1,9 @@
 #include "tests/support/world_driver.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <sstream>
-#include <fstream>
-#include <iterator>
 
 #include "tests/support/ProcessTestSupport.h"
 #include "tests/support/screen_compare.h"
