@@ -302,11 +302,18 @@ std::string DiagTextOfId(unsigned int uiID, const char *szNotFound, bool bShowId
 }
 
 // ---------------------------------------------------------------- throttle
-static int64_t NowMs(void)
+static int64_t MonotonicNowMs(void)
 {
     struct timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
     return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+int64_t (*g_pfDiagNowMs)(void) = MonotonicNowMs;
+
+static int64_t NowMs(void)
+{
+    return g_pfDiagNowMs != nullptr ? g_pfDiagNowMs() : MonotonicNowMs();
 }
 
 bool DiagThrottleDue(DiagThrottle *pThrottle, int iIntervalMs)

@@ -63,6 +63,9 @@ struct DiagThrottle {
     int bFirst = 1;
     int64_t llLastExchangeMs = 0;
 };
+// The clock of the throttle, in milliseconds: a monotonic clock unless
+// replaced (tests put a clock of their own here; null means the default).
+extern int64_t (*g_pfDiagNowMs)(void);
 // True when the page is to be sent now.
 bool DiagThrottleDue(DiagThrottle *pThrottle, int iIntervalMs);
 // Notes the time of a completed exchange (and that the first call is done).

@@ -136,3 +136,7 @@ void message_forget_window(HWND hwnd);
 // kept for the outer loop.
 void message_modal_enter(void);
 void message_modal_leave(void);
+// The clock of timers, idle rounds and input checks, in nanoseconds: a
+// monotonic clock unless replaced (tests put a clock of their own here;
+// null means the default).
+extern int64_t (*g_pfMessageClockNs)(void);

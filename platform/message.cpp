@@ -91,11 +91,16 @@ bool s_bActivity = true;
 int64_t s_llLastIdle = 0;
 int64_t s_llLastInputCheck = 0;
 
-int64_t now_ns(void)
+int64_t monotonic_ns(void)
 {
     struct timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+int64_t now_ns(void)
+{
+    return g_pfMessageClockNs != nullptr ? g_pfMessageClockNs() : monotonic_ns();
 }
 
 void wake_pipe_open(void)
@@ -185,6 +190,8 @@ void fill(PMSG p, HWND hwnd, int message, WPARAM wParam, LPARAM lParam)
 }
 
 }  // namespace
+
+int64_t (*g_pfMessageClockNs)(void) = monotonic_ns;
 
 // ---------------------------------------------------------------- internals
 void message_forget_window(HWND hwnd)

@@ -11,9 +11,9 @@
 #include "box/Communication.h"
 #include "resources/Language.h"
 #include "tests/box/BoxTestSupport.h"
+#include "tests/support/ProcessTestSupport.h"
 
 using boxtest::Bytes;
-using boxtest::FakeLine;
 using boxtest::MsSince;
 using boxtest::SimBox;
 using boxtest::WorldRoot;
@@ -220,8 +220,14 @@ TEST(BoxSim, DownloadImageSizes)
         WriteFile(file, image);
         std::filesystem::remove(out);
         EXPECT_EQ(Download(file.c_str()), 0) << c.size;
-        usleep(100000);  // the simulator writes the image after its answer
-        ASSERT_TRUE(std::filesystem::exists(out)) << c.size;
+        // The simulator writes the image after its answer.
+        ASSERT_TRUE(testproc::WaitFor(
+            [&] {
+                std::error_code ec;
+                return std::filesystem::file_size(out, ec) == Padded(image).size() && !ec;
+            },
+            5000))
+            << c.size;
         const Bytes got = ReadFile(out);
         EXPECT_EQ(got, Padded(image)) << c.size;
         if (c.size == 513) {
@@ -315,7 +321,7 @@ TEST(BoxSim, KeepsWorkingWhenThePortIsReopenedAndStopsCleanly)
     }
     EXPECT_EQ(sim.Stop(), 0);
     struct stat st;
-    EXPECT_NE(lstat(sim.link.c_str(), &st), 0) << "the port link is removed on SIGTERM";
+    EXPECT_NE(lstat(sim.Link().c_str(), &st), 0) << "the port link is removed on SIGTERM";
 }
 
 TEST(BoxSim, PortLinkChoiceAndSafety)
@@ -339,9 +345,7 @@ TEST(BoxSim, PortLinkChoiceAndSafety)
             char text[256] = {};
             return readlink(root.Device(1).c_str(), text, sizeof text - 1) > 0 ? std::string(text) : std::string();
         };
-        const auto start = Clock::now();
-        while (target() == "/nonexistent/pts" && MsSince(start) < 5000)
-            usleep(5000);
+        testproc::WaitFor([&] { return target() != "/nonexistent/pts"; }, 5000);
         EXPECT_EQ(target().rfind("/dev/pts/", 0), 0u) << target();
         ClosePort();
         SetCommunicationPort(1);
@@ -365,7 +369,7 @@ namespace {
 // reads one packet of packetSize bytes and writes that answer.  The child
 // ends with the number of packets it read (it stops at one that does not
 // come).
-pid_t PlayLoader(const FakeLine &line, size_t packetSize, const std::vector<Bytes> &answers)
+pid_t PlayLoader(const SerialPortStandIn &line, size_t packetSize, const std::vector<Bytes> &answers)
 {
     const pid_t pid = fork();
     if (pid != 0)
@@ -389,11 +393,10 @@ int PacketsPlayed(pid_t pid)
 
 }  // namespace
 
-TEST(BoxLoaderRetry, TenAttemptsAndAWrongAnswerIsNeverSuccess)
+class BoxLoaderRetry : public boxtest::LineTest {};
+
+TEST_F(BoxLoaderRetry, TenAttemptsAndAWrongAnswerIsNeverSuccess)
 {
-    WorldRoot root;
-    FakeLine line(root);
-    ASSERT_TRUE(line.Ok());
     ASSERT_EQ(OpenPort(), 0);
     const unsigned char count = 1;
     const size_t packetSize = MakeLoaderPacket(LOADER_BLOCK_COUNT, &count, 1).size();

@@ -3,6 +3,7 @@
 // time-outs, the reset texts and the error registers.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -10,9 +11,9 @@
 #include "box/BoxInterface.h"
 #include "box/Communication.h"
 #include "tests/box/BoxTestSupport.h"
+#include "tests/support/ProcessTestSupport.h"
 
 using boxtest::Bytes;
-using boxtest::FakeLine;
 using boxtest::MsSince;
 using boxtest::WorldRoot;
 using Clock = std::chrono::steady_clock;
@@ -63,8 +64,8 @@ TEST(BoxPortChoice, ProfileValueSelectsPortOneOrZero)
 TEST(BoxPortChoice, ChosenPortIsTheDeviceOpened)
 {
     WorldRoot root;
-    FakeLine line0(root, 0);
-    ASSERT_TRUE(line0.Ok());
+    SerialPortStandIn line0(root.path, 0);
+    ASSERT_TRUE(line0.Ready());
     SetCommunicationPort(0);
     ASSERT_EQ(SendByte(0x5A), 0);
     EXPECT_EQ(line0.Read(1), Bytes{0x5A});
@@ -75,8 +76,8 @@ TEST(BoxPortChoice, ChosenPortIsTheDeviceOpened)
 TEST(BoxPort, OpenAppliesNormalLineSettings)
 {
     WorldRoot root;
-    FakeLine line(root);
-    ASSERT_TRUE(line.Ok());
+    SerialPortStandIn line(root.path);
+    ASSERT_TRUE(line.Ready());
     const auto start = Clock::now();
     ASSERT_EQ(OpenPort(), 0);
     EXPECT_GE(MsSince(start), 80);
@@ -105,8 +106,8 @@ TEST(BoxPort, LaterByteOperationOpensThePortAgain)
 {
     WorldRoot root;
     EXPECT_EQ(OpenPort(), COMM_ERR_OPEN);
-    FakeLine line(root);
-    ASSERT_TRUE(line.Ok());
+    SerialPortStandIn line(root.path);
+    ASSERT_TRUE(line.Ready());
     EXPECT_EQ(SendByte(0x42), 0);
     EXPECT_EQ(line.Read(1), Bytes{0x42});
 }
@@ -114,27 +115,26 @@ TEST(BoxPort, LaterByteOperationOpensThePortAgain)
 TEST(BoxPort, HungUpLineTimesOutWithoutSpinningAndIsReopened)
 {
     WorldRoot root;
-    auto first = std::make_unique<FakeLine>(root);
-    ASSERT_TRUE(first->Ok());
+    auto first = std::make_unique<SerialPortStandIn>(root.path);
+    ASSERT_TRUE(first->Ready());
     ASSERT_EQ(OpenPort(), 0);
     first->Close();  // the other end is gone
     const auto start = Clock::now();
     unsigned char b = 0;
     EXPECT_EQ(ReceiveByte(&b), COMM_ERR_BYTE);
     EXPECT_GE(MsSince(start), 1900) << "a dead line still waits the read time-out";
-    FakeLine second(root);
-    ASSERT_TRUE(second.Ok());
+    SerialPortStandIn second(root.path);
+    ASSERT_TRUE(second.Ready());
     EXPECT_EQ(SendByte(0x33), 0);
     EXPECT_EQ(second.Read(1), Bytes{0x33});
 }
 
 // ---------------------------------------------------------------- sending
 
-TEST(BoxSendData, FramesPacketsWithComplementAndChecksum)
+class BoxSendData : public boxtest::LineTest {};
+
+TEST_F(BoxSendData, FramesPacketsWithComplementAndChecksum)
 {
-    WorldRoot root;
-    FakeLine line(root);
-    ASSERT_TRUE(line.Ok());
     const struct {
         const char *name;
         Bytes data;
@@ -163,14 +163,11 @@ TEST(BoxSendData, FramesPacketsWithComplementAndChecksum)
     EXPECT_EQ(wire.back(), sum);
 }
 
-TEST(BoxSendData, SendingDiscardsWaitingInput)
+TEST_F(BoxSendData, SendingDiscardsWaitingInput)
 {
-    WorldRoot root;
-    FakeLine line(root);
-    ASSERT_TRUE(line.Ok());
     ASSERT_EQ(OpenPort(), 0);
     line.Write(kPacket77);  // stale bytes from before the request
-    usleep(20000);
+    ASSERT_TRUE(line.WaitUntilPending());
     ASSERT_EQ(SendData(kPacket1234.data() + 6, 2), 0);
     line.Write(kPacket1234);  // the answer
     unsigned char buf[8] = {};
@@ -178,11 +175,8 @@ TEST(BoxSendData, SendingDiscardsWaitingInput)
     EXPECT_EQ(buf[0], 0x12);
 }
 
-TEST(BoxSendData, LongestPacketIsSentAndOneMoreByteRefused)
+TEST_F(BoxSendData, LongestPacketIsSentAndOneMoreByteRefused)
 {
-    WorldRoot root;
-    FakeLine line(root);
-    ASSERT_TRUE(line.Ok());
     // 65531 bytes: refused before anything goes out.
     Bytes big(65531, 0x5C);
     EXPECT_EQ(SendData(big.data(), 65531), COMM_ERR_TOO_LONG);
@@ -191,7 +185,7 @@ TEST(BoxSendData, LongestPacketIsSentAndOneMoreByteRefused)
     // 65530 bytes: the line holds less, so a child sends while this reads.
     big.resize(65530);
     big[100] = 0x01;
-    const int master = line.master;
+    const int master = line.Master();
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
     pid_t pid = fork();
@@ -216,11 +210,10 @@ TEST(BoxSendData, LongestPacketIsSentAndOneMoreByteRefused)
 
 // ---------------------------------------------------------------- receiving
 
-TEST(BoxReceiveData, PacketsAndTheirErrors)
+class BoxReceiveData : public boxtest::LineTest {};
+
+TEST_F(BoxReceiveData, PacketsAndTheirErrors)
 {
-    WorldRoot root;
-    FakeLine line(root);
-    ASSERT_TRUE(line.Ok());
     const struct {
         const char *name;
         Bytes wire;
@@ -255,11 +248,8 @@ TEST(BoxReceiveData, PacketsAndTheirErrors)
     }
 }
 
-TEST(BoxReceiveData, TooLongPacketIsConsumedAndTheNextOneReceived)
+TEST_F(BoxReceiveData, TooLongPacketIsConsumedAndTheNextOneReceived)
 {
-    WorldRoot root;
-    FakeLine line(root);
-    ASSERT_TRUE(line.Ok());
     ASSERT_EQ(OpenPort(), 0);
     line.Write(Concat({kPacket1234, kPacket77}));
     unsigned char buf[1] = {};
@@ -270,11 +260,8 @@ TEST(BoxReceiveData, TooLongPacketIsConsumedAndTheNextOneReceived)
     EXPECT_EQ(buf[0], 0x77);
 }
 
-TEST(BoxReceiveData, GoodPacketRestartsTheWaitTime)
+TEST_F(BoxReceiveData, GoodPacketRestartsTheWaitTime)
 {
-    WorldRoot root;
-    FakeLine line(root);
-    ASSERT_TRUE(line.Ok());
     ASSERT_EQ(OpenPort(), 0);
     usleep(300000);
     EXPECT_GE(GetWaitTime(), 300);
@@ -289,11 +276,10 @@ TEST(BoxReceiveData, GoodPacketRestartsTheWaitTime)
 
 // ---------------------------------------------------------------- time-outs
 
-TEST(BoxTimeOut, SilentLineGivesByteErrorAfterTheReadTimeOut)
+class BoxTimeOut : public boxtest::LineTest {};
+
+TEST_F(BoxTimeOut, SilentLineGivesByteErrorAfterTheReadTimeOut)
 {
-    WorldRoot root;
-    FakeLine line(root);
-    ASSERT_TRUE(line.Ok());
     ASSERT_EQ(OpenPort(), 0);
     unsigned char b = 0;
     auto start = Clock::now();
@@ -312,28 +298,38 @@ TEST(BoxTimeOut, SilentLineGivesByteErrorAfterTheReadTimeOut)
     EXPECT_LT(ms, 3000);
 }
 
-TEST(BoxTimeOut, ReceiveDataByTimeWaitsForALatePacketOnly)
+TEST_F(BoxTimeOut, ReceiveDataByTimeWaitsForALatePacketOnly)
 {
-    WorldRoot root;
-    FakeLine line(root);
-    ASSERT_TRUE(line.Ok());
     ASSERT_EQ(OpenPort(), 0);
-    // The answer comes 2.5 s late, after the first receive timed out.
+    // The answer comes 2.5 s late, after the first receive timed out.  The
+    // child tells when it wrote, so that how soon the packet was taken is
+    // measured from its arrival, whatever the load of the machine.
+    int written[2];
+    ASSERT_EQ(pipe(written), 0);
+    auto start = Clock::now();
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-        usleep(2500000);
+        close(written[0]);
+        struct timespec late = {2, 500000000L};
+        while (nanosleep(&late, &late) != 0 && errno == EINTR) {
+        }
+        const long long at = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
         line.Write(kPacket77);
-        _exit(0);
+        _exit(write(written[1], &at, sizeof at) == static_cast<ssize_t>(sizeof at) ? 0 : 1);
     }
+    close(written[1]);
+    testproc::ChildGuard guard{pid};
     unsigned char buf[4] = {};
-    auto start = Clock::now();
     EXPECT_EQ(ReceiveDataByTime(buf, 4, 5000), 1);
     long ms = MsSince(start);
-    waitpid(pid, nullptr, 0);
+    long long writtenAt = -1;
+    ASSERT_EQ(read(written[0], &writtenAt, sizeof writtenAt), static_cast<ssize_t>(sizeof writtenAt));
+    close(written[0]);
     EXPECT_EQ(buf[0], 0x77);
     EXPECT_GE(ms, 2400);
-    EXPECT_LT(ms, 3500);
+    EXPECT_GE(ms, writtenAt) << "the packet is taken only once it is there";
+    EXPECT_LT(ms - writtenAt, 1500) << "and soon after it came, not at the end of the 5 s limit";
 
     // A corrupt packet ends the wait at once: only a time-out is repeated.
     line.Write({0x55, 0xAA, 0x00, 0x06, 0xFF, 0xF9, 0x77, 0x70});
@@ -357,8 +353,8 @@ TEST(BoxTimeOut, ReceiveDataByTimeWaitsForALatePacketOnly)
 TEST(BoxReset, SendsTheModeTextAtResetSettings)
 {
     WorldRoot root;
-    FakeLine line(root);
-    ASSERT_TRUE(line.Ok());
+    SerialPortStandIn line(root.path);
+    ASSERT_TRUE(line.Ready());
     const struct {
         int mode;
         const char *text;
@@ -409,8 +405,8 @@ TEST(BoxReset, UnopenablePortIsReportedAndTheProcessGoesOn)
         EXPECT_NE(output.find("/dev/ttyS1"), std::string::npos) << output;
     }
     // Plugged in again: the next reset reaches the box.
-    FakeLine line(root);
-    ASSERT_TRUE(line.Ok());
+    SerialPortStandIn line{root.path};
+    ASSERT_TRUE(line.Ready());
     EXPECT_EQ(ResetBox(1), 0);
     const Bytes sent = line.Read(9, 200);
     EXPECT_EQ(std::string(sent.begin(), sent.end()), "7KVUEMES");
@@ -437,11 +433,10 @@ TEST(BoxErrorRegisters, CountConsecutiveFailures)
 
 // ---------------------------------------------------------------- loader packets
 
-TEST(BoxLoaderPackets, FramingOnTheLine)
+class BoxLoaderPackets : public boxtest::LineTest {};
+
+TEST_F(BoxLoaderPackets, FramingOnTheLine)
 {
-    WorldRoot root;
-    FakeLine line(root);
-    ASSERT_TRUE(line.Ok());
     const unsigned char count = 2;
     const unsigned char begin[2] = {0, 0};
     const struct {
@@ -476,11 +471,8 @@ TEST(BoxLoaderPackets, FramingOnTheLine)
     EXPECT_TRUE(line.Read(1, 100).empty());
 }
 
-TEST(BoxLoaderPackets, AnswersAndTheirErrors)
+TEST_F(BoxLoaderPackets, AnswersAndTheirErrors)
 {
-    WorldRoot root;
-    FakeLine line(root);
-    ASSERT_TRUE(line.Ok());
     const struct {
         const char *name;
         Bytes wire;
@@ -500,7 +492,7 @@ TEST(BoxLoaderPackets, AnswersAndTheirErrors)
     }
 }
 
-TEST(BoxLoaderPackets, BlockCounts)
+TEST_F(BoxLoaderPackets, BlockCounts)
 {
     const struct {
         long size;
@@ -526,8 +518,8 @@ TEST(BoxLoaderPackets, StrayBytesBeforeAnAcknowledgementCostOneResend)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         WorldRoot root;
-        FakeLine line(root);
-        ASSERT_TRUE(line.Ok());
+        SerialPortStandIn line{root.path};
+        ASSERT_TRUE(line.Ready());
         ASSERT_EQ(OpenPort(), 0);
         // The box, in a child: acknowledges every end command it reads (the
         // first one behind the stray bytes) until the line stays quiet, and

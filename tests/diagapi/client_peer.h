@@ -11,6 +11,7 @@
 
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,15 @@ namespace diagpeer {
 using namespace testproc;
 using showside::Bytes;
 using showside::Payload;
+
+// Numbers as a client reports them: separated by single blanks.
+inline std::string Join(std::initializer_list<long long> values)
+{
+    std::string text;
+    for (long long value : values)
+        text += (text.empty() ? "" : " ") + std::to_string(value);
+    return text;
+}
 
 class ClientPeer : public showside::ShowSideTest {
 protected:

@@ -23,14 +23,6 @@ namespace {
 
 using namespace diagpeer;
 
-std::string Join(std::initializer_list<long long> values)
-{
-    std::string text;
-    for (long long value : values)
-        text += (text.empty() ? "" : " ") + std::to_string(value);
-    return text;
-}
-
 std::string Fixed(double value)
 {
     char text[64];

@@ -15,18 +15,11 @@
 #include "diagapi/ShowInterfacePacket.h"
 #include "shell/CommunicationPacketFormat.h"
 #include "tests/diagapi/client_peer.h"
+#include "tests/support/fake_clock.h"
 
 namespace {
 
 using namespace diagpeer;
-
-std::string Join(std::initializer_list<long long> values)
-{
-    std::string text;
-    for (long long value : values)
-        text += (text.empty() ? "" : " ") + std::to_string(value);
-    return text;
-}
 
 class DisplayLists : public ClientPeer {};
 
@@ -300,49 +293,59 @@ TEST_F(DisplayLists, AudiPageIsNarrowedToCode13)
 
 TEST_F(DisplayLists, LivePagesAreThrottled)
 {
-    // Data stream pages: a second page 100 ms after an exchange is not sent;
-    // one 500 ms after it is.  Each kind of page has its own clock.
+    // Data stream pages (400 ms): a second page 100 ms after an exchange is
+    // not sent, nor one exactly 400 ms after it; one 401 ms after it is.
+    // Each kind of page has its own clock.  The client's time is a fake
+    // clock that moves only where the client moves it.
     Converse(
         "data stream",
         [] {
+            g_pfDiagNowMs = fakeclock::NowMs;
             InitDataStream();
             AddDataStreamItem(1, "a");
             int first = ShowDataStream();
-            usleep(100000);
+            fakeclock::Advance(100);
             InitDataStream();
             AddDataStreamItem(1, "b");
             int soon = ShowDataStream();
             InitVwDataStream();
             AddVwDataStreamItem(1, 2, "vw");
             int otherKind = ShowVwDataStream();
-            usleep(400000);
+            fakeclock::Advance(300);
+            InitDataStream();
+            AddDataStreamItem(1, "b2");
+            int atInterval = ShowDataStream();
+            fakeclock::Advance(1);
             InitDataStream();
             AddDataStreamItem(1, "c");
             int later = ShowDataStream();
-            return Join({first, soon, otherKind, later});
+            return Join({first, soon, otherKind, atInterval, later});
         },
         {{CPT_DATA_STREAM_EX, Payload().U16(1).ID(1).Text("a"), Payload().U8(0xFF)},
          {CPT_VW_DATA_STREAM, Payload().U16(1).ID(1).ID(2).Text("vw"), Payload().U8(1)},
          {CPT_DATA_STREAM_EX, Payload().U16(1).ID(1).Text("c"), Payload().U8(0)}},
-        "1 0 1 0");
+        "1 0 1 0 0");
     // Actuation test pages: 300 ms; a page not sent answers -1 and keeps no
     // title.
     Converse(
         "actuation test",
         [] {
+            g_pfDiagNowMs = fakeclock::NowMs;
             InitActiveTest(0);
             int first = ShowActiveTestItem();
-            usleep(100000);
+            fakeclock::Advance(100);
             InitActiveTest(0);
             int soon = ShowActiveTestItemUseTitleID(0x77);
             int length = DiagPacketLength();
-            usleep(250000);
+            fakeclock::Advance(200);
+            int atInterval = ShowActiveTestItemUseTitleID(0x77);
+            fakeclock::Advance(1);
             int later = ShowActiveTestItemUseTitleID(0x78);
-            return Join({first, soon, length, later});
+            return Join({first, soon, length, atInterval, later});
         },
         {{CPT_ACTIVE_TEST, Payload().U8(0).U8(0), Payload().U8(0xFF)},
          {CPT_ACTIVE_TEST, Payload().U8(0).U8(0).ID(0x78), Payload().U8(0xFF)}},
-        "255 -1 6 255");
+        "255 -1 6 -1 255");
 }
 
 // ---------------------------------------------------------------- stream selection

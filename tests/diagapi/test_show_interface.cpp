@@ -16,6 +16,7 @@
 #include "shell/CommunicationPacketFormat.h"
 #include "tests/diagapi/client_peer.h"
 #include "tests/support/ProcessTestSupport.h"
+#include "tests/support/fake_clock.h"
 
 namespace {
 
@@ -234,17 +235,26 @@ TEST(ClientFrameOutside, TroubleCodeHookReturnsThePreviousOne)
 
 TEST(ClientFrameOutside, ThrottleSendsFirstThenOnlyAfterTheInterval)
 {
+    g_pfDiagNowMs = fakeclock::NowMs;
     DiagThrottle throttle;
     EXPECT_TRUE(DiagThrottleDue(&throttle, 100));
+    fakeclock::Advance(500);
     EXPECT_TRUE(DiagThrottleDue(&throttle, 100)) << "still the first call until an exchange is done";
     DiagThrottleDone(&throttle);
     EXPECT_FALSE(DiagThrottleDue(&throttle, 100));
-    usleep(50000);
+    fakeclock::Advance(50);
     EXPECT_FALSE(DiagThrottleDue(&throttle, 100));
-    usleep(80000);
+    fakeclock::Advance(50);
+    EXPECT_FALSE(DiagThrottleDue(&throttle, 100)) << "exactly the interval is not more than it";
+    fakeclock::Advance(1);
     EXPECT_TRUE(DiagThrottleDue(&throttle, 100));
+    EXPECT_TRUE(DiagThrottleDue(&throttle, 100)) << "asking does not restart the interval";
     DiagThrottleDone(&throttle);
     EXPECT_FALSE(DiagThrottleDue(&throttle, 100)) << "the time is taken again after each exchange";
+    fakeclock::Advance(100);
+    EXPECT_FALSE(DiagThrottleDue(&throttle, 100));
+    fakeclock::Advance(1);
+    EXPECT_TRUE(DiagThrottleDue(&throttle, 100));
 }
 
 }  // namespace

@@ -40,10 +40,7 @@ protected:
     void SetUp() override
     {
         HeadlessTest::SetUp();
-        char cwd[4096];
-        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-        m_strOldDir = cwd;
-        ASSERT_EQ(chdir(m_strRoot.c_str()), 0);
+        WorkIn(m_strRoot);
         SetLanguage(LANG_EN);
         InitFileName(nullptr);
         InitFileName((m_strRoot + "/make").c_str());
@@ -51,12 +48,6 @@ protected:
         m_hInspector = MakeWindow(helpprobe::ProbeProc, RECT{0, 0, 1, 1}, 0, 0, false);
         ASSERT_NE(m_hInspector, HWND_INVALID);
     }
-    void TearDown() override
-    {
-        chdir(m_strOldDir.c_str());
-        HeadlessTest::TearDown();
-    }
-
     // Opens the help window and runs inspect inside its loop.
     void Open(unsigned char ucType, const unsigned char *pID, std::function<void()> inspect)
     {
@@ -85,7 +76,6 @@ protected:
         SendMessage(g_hHelpWnd, MSG_LBUTTONUP, 0, at);
     }
 
-    std::string m_strOldDir;
     HWND m_hOwner = HWND_INVALID, m_hInspector = HWND_INVALID;
 };
 

@@ -97,20 +97,14 @@ protected:
         s_iTicksSinceAct = 0;
         s_iTotalTicks = 0;
         s_bTimedOut = false;
-        char cwd[4096] = {};
-        m_strOldCwd = getcwd(cwd, sizeof cwd) != nullptr ? cwd : "/";
         if (access(BOX_SIM_PROG, X_OK) != 0)
             GTEST_SKIP() << "box simulator not built";
     }
-    void TearDown() override
-    {
-        if (chdir(m_strOldCwd.c_str()) != 0)
-            ADD_FAILURE() << "cannot return to " << m_strOldCwd;
-        HeadlessTest::TearDown();
-    }
     void RunDialog(const std::string &workDir)
     {
-        ASSERT_EQ(chdir(workDir.c_str()), 0);
+        WorkIn(workDir);
+        if (HasFatalFailure())
+            return;
         HWND owner = MakeWindow(DefaultMainWinProc, RECT{0, 0, 240, 300});
         HWND driver = MakeWindow(DriverProc, RECT{0, 0, 1, 1}, 0xFFFF, 0, false);
         SetTimer(driver, 1, 1);
@@ -122,7 +116,6 @@ protected:
         EXPECT_EQ(g_hDlgVersion, 0u);
         EXPECT_EQ(ExitVersion, 1);
     }
-    std::string m_strOldCwd;
 };
 
 TEST_F(VersionDialogTest, InformationScreenShowsTheBoxRecordInAlignedRowsAndOkCloses)

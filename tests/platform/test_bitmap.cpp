@@ -12,6 +12,7 @@
 
 #include "platform/gui.h"
 #include "tests/support/bmp_writer.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -167,9 +168,11 @@ TEST(BitmapLoad, FromFileAndUnload)
     s.width = 2;
     s.height = 2;
     const auto file = MakeBmp(s, [](int x, int y) { return x == y ? 0xFF0000u : 0x0000FFu; });
-    char dir[] = "/tmp/bitmap_test_XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    const std::string path = std::string(dir) + "/ICON.BMP";
+    testsupport::TempDir tmp("bitmap_test");
+    ASSERT_TRUE(tmp.Ok());
+    const std::string dirName = tmp.path.string();
+    const char *dir = dirName.c_str();
+    const std::string path = tmp.File("ICON.BMP");
     ASSERT_TRUE(WriteFileBytes(path, file));
 
     BITMAP bmp;
@@ -191,8 +194,6 @@ TEST(BitmapLoad, FromFileAndUnload)
     EXPECT_EQ(bmp.bmBits, nullptr);
     EXPECT_EQ(LoadBitmap(HDC_SCREEN, &bmp, nullptr), ERR_BMP_FILEIO);
 
-    unlink(path.c_str());
-    rmdir(dir);
 }
 
 // ------------------------------------------------------------------ bad files

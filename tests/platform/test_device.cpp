@@ -5,13 +5,16 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/device.h"
 #include "platform/gui.h"
 #include "platform/internal.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -27,9 +30,9 @@ protected:
             m_saved.emplace_back(name, v ? std::string(v) : std::string("\x01unset"));
             unsetenv(name);
         }
-        char tmpl[] = "/tmp/devworldXXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        m_root = tmpl;
+        m_pDir = std::make_unique<testsupport::TempDir>("devworld");
+        ASSERT_TRUE(m_pDir->Ok());
+        m_root = m_pDir->path.string();
         ASSERT_EQ(mkdir((m_root + "/sim").c_str(), 0755), 0);
         setenv("CORTALIX_ROOT", m_root.c_str(), 1);
     }
@@ -41,8 +44,8 @@ protected:
             else
                 setenv(name.c_str(), value.c_str(), 1);
         }
-        std::string cmd = "rm -rf '" + m_root + "'";
-        ASSERT_EQ(system(cmd.c_str()), 0);
+        m_pDir.reset();
+        EXPECT_FALSE(std::filesystem::exists(m_root));
     }
     void writeFile(const std::string &rel, const std::string &content)
     {
@@ -53,6 +56,7 @@ protected:
 
     static constexpr const char *kVars[] = {"CORTALIX_ROOT", "CORTALIX_LANGUAGE", "CORTALIX_SCALE",
                                             "CORTALIX_FLASH_IMAGE", "CORTALIX_SCREEN"};
+    std::unique_ptr<testsupport::TempDir> m_pDir;
     std::string m_root;
     std::vector<std::pair<std::string, std::string>> m_saved;
 };

@@ -9,6 +9,7 @@
 #include "platform/gui.h"
 #include "platform/internal.h"
 #include "tests/support/screen_compare.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -19,20 +20,7 @@ struct MemDC {
     operator HDC() const { return hdc; }
 };
 
-struct TempDir {
-    std::string path;
-    TempDir()
-    {
-        char tmpl[] = "/tmp/gdi_ref_XXXXXX";
-        path = mkdtemp(tmpl) ? tmpl : "";
-    }
-    ~TempDir()
-    {
-        for (const char *f : {"/scene.png", "/scene.actual.png", "/scene.diff.png", "/out.png"})
-            unlink((path + f).c_str());
-        rmdir(path.c_str());
-    }
-};
+using testsupport::TempDir;
 
 // Frames, a grid cell inverted the way a selection is shown, lines of every
 // slope, a bitmap at its own size and doubled, and a copy between contexts.
@@ -95,7 +83,7 @@ TEST(GdiReference, PngRoundTrip)
         s.px[i] = static_cast<uint16_t>(i * 3853u);  // a spread of values
     s.px[0] = 0xFFFF;
     s.px[1] = 0;
-    const std::string path = dir.path + "/out.png";
+    const std::string path = dir.path.string() + "/out.png";
     ASSERT_EQ(png_write_rgb565(path.c_str(), s), 0);
     Surface back;
     ASSERT_TRUE(ReadPngRgb565(path, &back));
@@ -103,10 +91,10 @@ TEST(GdiReference, PngRoundTrip)
     EXPECT_EQ(back.h, 5);
     EXPECT_EQ(back.px, s.px);
 
-    EXPECT_EQ(png_write_rgb565((dir.path + "/no/such/dir/x.png").c_str(), s), -1);
+    EXPECT_EQ(png_write_rgb565((dir.path.string() + "/no/such/dir/x.png").c_str(), s), -1);
     Surface empty;
-    EXPECT_EQ(png_write_rgb565((dir.path + "/out.png").c_str(), empty), -1);
-    EXPECT_FALSE(ReadPngRgb565(dir.path + "/missing.png", &back));
+    EXPECT_EQ(png_write_rgb565((dir.path.string() + "/out.png").c_str(), empty), -1);
+    EXPECT_FALSE(ReadPngRgb565(dir.path.string() + "/missing.png", &back));
 }
 
 TEST(GdiReference, ComparisonReportsAndSavesDifferences)
@@ -134,14 +122,14 @@ TEST(GdiReference, ComparisonReportsAndSavesDifferences)
     changed.px[0] = 0x1234;
     changed.px[5] = 0xFFFF;
     changed.px[31] = 0;
-    unlink((dir.path + "/scene.actual.png").c_str());
+    unlink((dir.path.string() + "/scene.actual.png").c_str());
     r = ImageMatchesReferenceIn(changed, "scene", dir.path, dir.path);
     EXPECT_FALSE(r);
     EXPECT_NE(std::string(r.message()).find(": 3 pixel(s) differ"), std::string::npos) << r.message();
     Surface actual, diff;
-    ASSERT_TRUE(ReadPngRgb565(dir.path + "/scene.actual.png", &actual));
+    ASSERT_TRUE(ReadPngRgb565(dir.path.string() + "/scene.actual.png", &actual));
     EXPECT_EQ(actual.px, changed.px);
-    ASSERT_TRUE(ReadPngRgb565(dir.path + "/scene.diff.png", &diff));
+    ASSERT_TRUE(ReadPngRgb565(dir.path.string() + "/scene.diff.png", &diff));
     EXPECT_EQ(diff.px[0], 0xF800u);
     EXPECT_EQ(diff.px[5], 0xF800u);
     EXPECT_EQ(diff.px[31], 0xF800u);

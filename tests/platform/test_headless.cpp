@@ -19,6 +19,8 @@
 
 #include "tests/support/headless_fixture.h"
 #include "platform/internal.h"
+#include "tests/support/ProcessTestSupport.h"
+#include "tests/support/program_runner.h"
 #include "tests/support/screen_compare.h"
 
 namespace {
@@ -311,10 +313,7 @@ TEST_F(HeadlessScreenTest, HeadlessIsChosenWhenNoDesktopCanBeHad)
         {"display that does not answer", "auto", nullptr, false, ":97"},
     };
     for (const ChoiceCase &c : cases) {
-        std::fflush(stdout);
-        pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
+        const int status = testsupport::RunInChild([&] {
             setenv("CORTALIX_SCREEN", c.screen, 1);
             if (c.videoDriver)
                 setenv("SDL_VIDEODRIVER", c.videoDriver, 1);
@@ -325,17 +324,16 @@ TEST_F(HeadlessScreenTest, HeadlessIsChosenWhenNoDesktopCanBeHad)
             if (c.deadDisplay)
                 setenv("DISPLAY", c.deadDisplay, 1);
             if (screen_is_open())
-                _exit(10);  // never opened before the first window
+                return 10;  // never opened before the first window
             HWND h = MakeWindow(InputProc, kFull);
             if (h == HWND_INVALID)
-                _exit(11);
+                return 11;
             if (screen_backend() != &g_ScreenHeadless)
-                _exit(12);
+                return 12;
             int fd = Connect(SocketPath());
-            _exit(fd >= 0 ? 0 : 13);
-        }
-        int status = 0;
-        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+            return fd >= 0 ? 0 : 13;
+        });
+        ASSERT_NE(status, -1) << "fork";
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.name << ": status " << status;
     }
 }
@@ -352,7 +350,7 @@ TEST_F(HeadlessScreenTest, SocketPathProblemsLeaveTheScreenWorking)
         std::string path = dir + "/deep/er/screen.sock";
         int holder = -1;
         if (kind == Stale || kind == InUse) {
-            ASSERT_EQ(system(("mkdir -p " + dir + "/deep/er").c_str()), 0);
+            ASSERT_TRUE(std::filesystem::create_directories(dir + "/deep/er"));
             sockaddr_un addr{};
             addr.sun_family = AF_UNIX;
             std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
@@ -365,28 +363,24 @@ TEST_F(HeadlessScreenTest, SocketPathProblemsLeaveTheScreenWorking)
                 holder = -1;
             }
         } else if (kind == RegularFile) {
-            ASSERT_EQ(system(("mkdir -p " + dir + "/deep/er").c_str()), 0);
+            ASSERT_TRUE(std::filesystem::create_directories(dir + "/deep/er"));
             std::ofstream(path) << "keep me";
         } else {
             path = dir + "/" + std::string(150, 'x') + "/screen.sock";
         }
-        std::fflush(stdout);
-        pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
+        const int status = testsupport::RunInChild([&] {
             setenv("CORTALIX_CONTROL_SOCKET", path.c_str(), 1);
             HWND h = MakeWindow(InputProc, kFull, kRed);
             if (h == HWND_INVALID || GetPixel(HDC_SCREEN, 5, 5) != kRed)
-                _exit(20);
+                return 20;
             int fd = Connect(path);
             if (kind == Stale)
-                _exit(fd >= 0 ? 0 : 21);  // the stale file was replaced
+                return fd >= 0 ? 0 : 21;  // the stale file was replaced
             if (kind == InUse)
-                _exit(0);
-            _exit(fd < 0 ? 0 : 22);
-        }
-        int status = 0;
-        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+                return 0;
+            return fd < 0 ? 0 : 22;
+        });
+        ASSERT_NE(status, -1) << "fork";
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "case " << kind << ": status " << status;
         if (kind == RegularFile) {
             std::ifstream in(path);
@@ -410,58 +404,30 @@ struct ToolRun {
     std::string out;
 };
 
+// Runs simctl with args in dir (empty: here); its standard error goes to
+// the test's.
 ToolRun Simctl(const std::vector<std::string> &args, const std::string &dir = "")
 {
-    int pipefd[2];
-    ToolRun r;
-    if (pipe(pipefd) != 0)
-        return r;
-    std::fflush(stdout);
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(pipefd[1], 1);
-        close(pipefd[0]);
-        close(pipefd[1]);
-        if (!dir.empty() && chdir(dir.c_str()) != 0)
-            _exit(126);
-        std::vector<char *> argv;
-        argv.push_back(const_cast<char *>(SIMCTL_PROG));
-        for (const std::string &a : args)
-            argv.push_back(const_cast<char *>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(SIMCTL_PROG, argv.data());
-        _exit(127);
-    }
-    close(pipefd[1]);
-    char buf[512];
-    ssize_t n;
-    while ((n = read(pipefd[0], buf, sizeof buf)) > 0)
-        r.out.append(buf, static_cast<size_t>(n));
-    close(pipefd[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+    std::vector<std::string> all = {SIMCTL_PROG};
+    all.insert(all.end(), args.begin(), args.end());
+    testsupport::SpawnOptions options;
+    options.bErrorsToOut = false;
+    options.workDir = dir;
+    const testsupport::ProgramResult run = testsupport::RunProgram(all, options);
+    std::fputs(run.err.c_str(), stderr);
+    return ToolRun{run.exitCode, run.out};
 }
 
 TEST_F(HeadlessScreenTest, SimctlPressesAButtonOfAnotherProgram)
 {
     // The test's own environment (CORTALIX_ROOT) also leads simctl to the socket.
-    std::fflush(stdout);
-    pid_t prog = fork();
-    ASSERT_GE(prog, 0);
-    if (prog == 0) {
-        execl(HEADLESS_BUTTON_PROG, HEADLESS_BUTTON_PROG, static_cast<char *>(nullptr));
-        _exit(127);
-    }
+    testsupport::SpawnOptions options;
+    options.deathSignal = SIGKILL;
+    const pid_t prog = testsupport::Spawn({HEADLESS_BUTTON_PROG}, m_strRoot + "/button_prog.out", options);
+    ASSERT_GT(prog, 0);
     // Wait for its socket.
-    const long long deadline = MonotonicMs() + 10000;
     int fd = -1;
-    while (fd < 0 && MonotonicMs() < deadline) {
-        fd = Connect(SocketPath());
-        if (fd < 0)
-            usleep(20 * 1000);
-    }
+    testproc::WaitFor([&] { return (fd = Connect(SocketPath())) >= 0; }, 10000);
     ASSERT_GE(fd, 0) << "the program's control socket did not appear";
     close(fd);
 

@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 #include <sys/time.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,6 +14,7 @@
 
 #include "tests/support/headless_fixture.h"
 #include "platform/internal.h"
+#include "tests/support/fake_clock.h"
 
 namespace {
 
@@ -332,17 +334,22 @@ TEST_F(MessageTest, QuitInANestedLoopAlsoEndsTheOuterLoop)
 }
 
 // ---------------------------------------------------------------- timers
+// The timer tests run the loop on a fake clock, so that where a firing falls
+// is exact whatever the load of the machine.
 
 struct TimerHit {
     int id;
-    long long ms;
+    long long ms;  // fake clock
 };
 std::vector<TimerHit> g_vecTimerHits;
+bool g_bIdleSeen = false;
 
 int TimerProc(HWND hWnd, int message, WPARAM wParam, LPARAM lParam)
 {
     if (message == MSG_TIMER)
-        g_vecTimerHits.push_back(TimerHit{static_cast<int>(wParam), MonotonicMs()});
+        g_vecTimerHits.push_back(TimerHit{static_cast<int>(wParam), fakeclock::NowMs()});
+    if (message == MSG_IDLE)
+        g_bIdleSeen = true;
     return DefaultMainWinProc(hWnd, message, wParam, lParam);
 }
 
@@ -356,70 +363,131 @@ std::vector<long long> HitsOf(int id)
     return out;
 }
 
-TEST_F(MessageTest, TimersFireInOrderNearTheirPeriods)
-{
-    HWND h = MakeWindow(TimerProc, kFull);
-    g_vecTimerHits.clear();
-    const long long start = MonotonicMs();
-    ASSERT_TRUE(SetTimer(h, 11, 11));  // 110 ms
-    ASSERT_TRUE(SetTimer(h, 5, 5));    // 50 ms
-    ASSERT_TRUE(SetTimer(h, 7, 7));    // 70 ms
-    PumpUntil([] { return HitsOf(11).size() >= 3; }, 3000);
+class TimerTest : public MessageTest {
+protected:
+    void SetUp() override
+    {
+        MessageTest::SetUp();
+        // The fake clock starts at the real time, so that what the loop
+        // noted before (last idle round, last input check) is not ahead.
+        struct timespec ts;
+        clock_gettime(CLOCK_MONOTONIC, &ts);
+        fakeclock::g_llNowNs = static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+        m_pfOldClock = g_pfMessageClockNs;
+        g_pfMessageClockNs = fakeclock::NowNs;
+        g_vecTimerHits.clear();
+        m_hWnd = MakeWindow(TimerProc, kFull);
+        ASSERT_NE(m_hWnd, HWND_INVALID);
+        m_llStart = fakeclock::NowMs();
+    }
 
-    std::vector<long long> t5 = HitsOf(5), t7 = HitsOf(7), t11 = HitsOf(11);
-    ASSERT_GE(t5.size(), 3u);
-    ASSERT_GE(t7.size(), 3u);
-    ASSERT_GE(t11.size(), 3u);
-    // The first firings come in the order of the periods, never early.
+    void TearDown() override
+    {
+        g_pfMessageClockNs = m_pfOldClock;
+        MessageTest::TearDown();
+    }
+
+    // Hands out everything due at the fake time now.  A marker message makes
+    // the loop active, so that once the due timers are out it holds an idle
+    // round instead of sleeping.
+    void RunDue()
+    {
+        g_bIdleSeen = false;
+        ASSERT_EQ(PostMessage(m_hWnd, MSG_TEST, 0, 0), 0);
+        MSG msg;
+        for (int i = 0; i < 1000 && !g_bIdleSeen; ++i) {
+            ASSERT_EQ(GetMessage(&msg, m_hWnd), 1);
+            DispatchMessage(&msg);
+        }
+        ASSERT_TRUE(g_bIdleSeen) << "the loop never went idle";
+    }
+
+    // Moves the clock ms milliseconds on, one at a time, handing out what
+    // falls due at each step.
+    void Advance(int ms)
+    {
+        for (int i = 0; i < ms; ++i) {
+            fakeclock::Advance(1);
+            RunDue();
+        }
+    }
+
+    // The times of a timer's firings since the start of the test.
+    std::vector<long long> Since(int id) const
+    {
+        std::vector<long long> out = HitsOf(id);
+        for (long long &t : out)
+            t -= m_llStart;
+        return out;
+    }
+
+    HWND m_hWnd = HWND_INVALID;
+    long long m_llStart = 0;
+    int64_t (*m_pfOldClock)(void) = nullptr;
+};
+
+TEST_F(TimerTest, TimersFireInOrderAtTheirPeriods)
+{
+    ASSERT_TRUE(SetTimer(m_hWnd, 11, 11));  // 110 ms
+    ASSERT_TRUE(SetTimer(m_hWnd, 5, 5));    // 50 ms
+    ASSERT_TRUE(SetTimer(m_hWnd, 7, 7));    // 70 ms
+    RunDue();
+    Advance(49);
+    EXPECT_TRUE(g_vecTimerHits.empty()) << "no timer fires early";
+    Advance(330 - 49);
+
+    // The first firings come in the order of the periods; each timer fires
+    // once a period, never early and never late.
     ASSERT_GE(g_vecTimerHits.size(), 3u);
     EXPECT_EQ(g_vecTimerHits[0].id, 5);
     EXPECT_EQ(g_vecTimerHits[1].id, 7);
-    EXPECT_GE(t5[0] - start, 50);
-    EXPECT_GE(t7[0] - start, 70);
-    EXPECT_GE(t11[0] - start, 110);
-    EXPECT_LT(t5[0] - start, 50 + 60);
-    EXPECT_LT(t11[0] - start, 110 + 60);
-    // Periodic: three periods of the slowest took about 330 ms, in which the
-    // 50 ms timer fired about six times.
-    EXPECT_GE(t11[2] - start, 330);
-    EXPECT_LT(t11[2] - start, 330 + 120);
-    EXPECT_GE(t5.size(), 5u);
-    EXPECT_LE(t5.size(), 9u);
+    EXPECT_EQ(g_vecTimerHits[2].id, 5);
+    EXPECT_EQ(Since(5), (std::vector<long long>{50, 100, 150, 200, 250, 300}));
+    EXPECT_EQ(Since(7), (std::vector<long long>{70, 140, 210, 280}));
+    EXPECT_EQ(Since(11), (std::vector<long long>{110, 220, 330}));
 
     // Killing one stops it; the others go on.
-    EXPECT_EQ(KillTimer(h, 7), 1);
-    EXPECT_EQ(KillTimer(h, 7), 0);
+    EXPECT_EQ(KillTimer(m_hWnd, 7), 1);
+    EXPECT_EQ(KillTimer(m_hWnd, 7), 0);
     g_vecTimerHits.clear();
-    PumpFor(250);
+    Advance(250);
     EXPECT_TRUE(HitsOf(7).empty());
-    EXPECT_GE(HitsOf(5).size(), 3u);
-    EXPECT_EQ(KillTimer(h, 0), 2);
+    EXPECT_EQ(Since(5), (std::vector<long long>{350, 400, 450, 500, 550}));
+    EXPECT_EQ(Since(11), (std::vector<long long>{440, 550}));
+    EXPECT_EQ(KillTimer(m_hWnd, 0), 2);
     g_vecTimerHits.clear();
-    PumpFor(150);
+    Advance(150);
     EXPECT_TRUE(g_vecTimerHits.empty());
 }
 
-TEST_F(MessageTest, LateTimerFiresOnceAndSettingAgainRestartsIt)
+TEST_F(TimerTest, LateTimerFiresOnceAndSettingAgainRestartsIt)
 {
-    HWND h = MakeWindow(TimerProc, kFull);
-    g_vecTimerHits.clear();
-    ASSERT_TRUE(SetTimer(h, 3, 2));  // 20 ms
-    usleep(300 * 1000);              // fifteen periods missed
-    PumpFor(12);
-    EXPECT_EQ(HitsOf(3).size(), 1u) << "a late timer fires once, without catching up";
+    ASSERT_TRUE(SetTimer(m_hWnd, 3, 2));  // 20 ms
+    RunDue();
+    fakeclock::Advance(300);  // fifteen periods missed
+    RunDue();
+    EXPECT_EQ(Since(3), std::vector<long long>{300}) << "a late timer fires once, without catching up";
+    // The next period counts from the late firing.
+    Advance(19);
+    EXPECT_EQ(HitsOf(3).size(), 1u);
+    Advance(1);
+    EXPECT_EQ(Since(3), (std::vector<long long>{300, 320}));
 
     // Setting the same id again restarts it with the new period.
-    ASSERT_TRUE(SetTimer(h, 3, 30));
+    Advance(10);
+    ASSERT_TRUE(SetTimer(m_hWnd, 3, 30));  // 300 ms from now
     g_vecTimerHits.clear();
-    PumpFor(150);
+    Advance(299);
     EXPECT_TRUE(HitsOf(3).empty());
+    Advance(1);
+    EXPECT_EQ(Since(3), std::vector<long long>{330 + 300});
 
-    EXPECT_FALSE(SetTimer(h, 4, 0));
-    EXPECT_FALSE(SetTimer(h + 8, 4, 10));
+    EXPECT_FALSE(SetTimer(m_hWnd, 4, 0));
+    EXPECT_FALSE(SetTimer(m_hWnd + 8, 4, 10));
     // Destroying the window kills its timers.
-    ASSERT_TRUE(SetTimer(h, 5, 1));
-    ASSERT_TRUE(DestroyMainWindow(h));
-    EXPECT_EQ(KillTimer(h, 0), 0);
+    ASSERT_TRUE(SetTimer(m_hWnd, 5, 1));
+    ASSERT_TRUE(DestroyMainWindow(m_hWnd));
+    EXPECT_EQ(KillTimer(m_hWnd, 0), 0);
 }
 
 // ---------------------------------------------------------------- idle

@@ -11,12 +11,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "print/PrintInterface.h"
 #include "print/soft-print.h"
 #include "sim/PrinterStream.h"
+#include "tests/support/temp_dir.h"
 
 namespace printtest {
 
@@ -110,13 +112,14 @@ inline std::vector<int> PrintedWidths(const PrinterStream &s)
 // (links to the ones the build wrote).
 class PrinterWorld : public ::testing::Test {
 protected:
+    std::unique_ptr<testsupport::TempDir> m_pDir;
     fs::path root;
 
     void SetUp() override
     {
-        char tmpl[] = "/tmp/print_test_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        root = tmpl;
+        m_pDir = std::make_unique<testsupport::TempDir>("print_test");
+        ASSERT_TRUE(m_pDir->Ok());
+        root = m_pDir->path;
         setenv("CORTALIX_ROOT", root.c_str(), 1);
         unsetenv("CORTALIX_PRINTER_STATUS");
         fs::create_directories(root / "dev");
@@ -126,8 +129,7 @@ protected:
 
     void TearDown() override
     {
-        std::error_code ec;
-        fs::remove_all(root, ec);
+        m_pDir.reset();
         unsetenv("CORTALIX_ROOT");
         unsetenv("CORTALIX_LANGUAGE");
     }

@@ -20,6 +20,7 @@
 #include "print/PrintQueue.h"
 #include "shell/MultiProcess.h"
 #include "tests/support/ProcessTestSupport.h"
+#include "tests/support/program_runner.h"
 
 #ifndef PRINTER_SIM_PROG
 #error "PRINTER_SIM_PROG must name the printer simulator"
@@ -218,15 +219,10 @@ protected:
 
     void StartPrinter()
     {
-        const pid_t parent = getpid();
-        m_printer = fork();
-        if (m_printer == 0) {
-            DieWithParent(parent);
-            int null = open("/dev/null", O_WRONLY);
-            dup2(null, STDOUT_FILENO);
-            execl(PRINTER_SIM_PROG, PRINTER_SIM_PROG, "--root", m_root.path.c_str(), static_cast<char *>(nullptr));
-            _exit(127);
-        }
+        testsupport::SpawnOptions options;
+        options.deathSignal = SIGKILL;
+        m_printer = testsupport::Spawn({PRINTER_SIM_PROG, "--root", m_root.path.string()},
+                                       m_root.path / "printer_sim.out", options);
         ASSERT_GT(m_printer, 0);
         ASSERT_TRUE(WaitFor([&] { return fs::exists(StatusFile()) && fs::exists(m_root.path / "dev/lp0"); }, 5000))
             << "the printer simulator did not start";
@@ -234,9 +230,8 @@ protected:
 
     void SetPrinterStatus(const char *word)
     {
-        std::string cmd = std::string(PRINTER_SIM_PROG) + " --root " + m_root.path.string() + " --status " + word +
-                          " > /dev/null";
-        ASSERT_EQ(system(cmd.c_str()), 0);
+        ASSERT_EQ(testsupport::RunProgram({PRINTER_SIM_PROG, "--root", m_root.path.string(), "--status", word}).exitCode,
+                  0);
     }
 
     fs::path StatusFile() const { return m_root.path / "sim/printer.status"; }

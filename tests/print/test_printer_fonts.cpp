@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "PrintTestSupport.h"
+#include "tests/support/program_runner.h"
+#include "tests/support/temp_dir.h"
 
 using namespace printtest;
 
@@ -75,28 +77,20 @@ Shape FreeTypeShape(const std::string &font, unsigned int code)
 
 class PrinterFontTool : public ::testing::Test {
 protected:
-    fs::path out;
-    void SetUp() override
+    testsupport::TempDir dir{"printer_fonts"};
+    fs::path out = dir.path;
+    void SetUp() override { ASSERT_TRUE(dir.Ok()); }
+    // Runs the tool with args: its exit status.
+    static int RunTool(std::vector<std::string> args)
     {
-        char tmpl[] = "/tmp/printer_fonts_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        out = tmpl;
-    }
-    void TearDown() override
-    {
-        std::error_code ec;
-        fs::remove_all(out, ec);
-    }
-    static int RunTool(const std::string &args)
-    {
-        int status = std::system((std::string(PRINTER_FONTS_PROG) + " " + args + " > /dev/null 2>&1").c_str());
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        args.insert(args.begin(), PRINTER_FONTS_PROG);
+        return testsupport::RunProgram(args).exitCode;
     }
 };
 
 TEST_F(PrinterFontTool, WritesTheNineFilesWithGlyphsAtTheirIndexes)
 {
-    ASSERT_EQ(RunTool((out / "fonts").string()), 0);
+    ASSERT_EQ(RunTool({(out / "fonts").string()}), 0);
     const struct {
         const char *name;
         uintmax_t size;
@@ -143,9 +137,9 @@ TEST_F(PrinterFontTool, WritesTheNineFilesWithGlyphsAtTheirIndexes)
 
 TEST_F(PrinterFontTool, BadArgumentsAndMissingSourceFontsFail)
 {
-    EXPECT_EQ(RunTool(""), 2);
-    EXPECT_EQ(RunTool("--bogus " + out.string()), 2);
-    EXPECT_EQ(RunTool(out.string() + " --font-dir " + (out / "no-fonts").string()), 1);
+    EXPECT_EQ(RunTool({}), 2);
+    EXPECT_EQ(RunTool({"--bogus", out.string()}), 2);
+    EXPECT_EQ(RunTool({out.string(), "--font-dir", (out / "no-fonts").string()}), 1);
     EXPECT_FALSE(fs::exists(out / "gb24song.bin"));
 }
 

@@ -6,13 +6,15 @@
 
 #include <chrono>
 #include <string>
-#include <thread>
+#include <functional>
 #include <vector>
 
 #include "PrintTestSupport.h"
 #include "platform/device.h"
 #include "platform/internal.h"
 #include "print/soft-print.h"
+#include "tests/support/ProcessTestSupport.h"
+#include "tests/support/program_runner.h"
 #include "tests/support/screen_compare.h"
 
 using namespace printtest;
@@ -136,22 +138,18 @@ TEST(PrinterStreamParser, PlainTextWrapsAt32CharactersAndUsesTheFont)
 
 // ---- the program ----
 
-int RunCommand(const std::string &command)
+// Runs the printer simulator with args to its end: its exit status.
+int RunSim(const std::vector<std::string> &args)
 {
-    int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::vector<std::string> all = {PRINTER_SIM_PROG};
+    all.insert(all.end(), args.begin(), args.end());
+    return testsupport::RunProgram(all).exitCode;
 }
 
-// Waits (sleeping) until the condition holds; false after the timeout.
-template <typename F>
-bool WaitFor(F condition, int ms = 5000)
+// Waits until the condition holds; false after the timeout.
+bool WaitFor(const std::function<bool()> &condition, int ms = 5000)
 {
-    for (int waited = 0; waited < ms; waited += 10) {
-        if (condition())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return condition();
+    return testproc::WaitFor(condition, ms);
 }
 
 class PrinterSimProgram : public PrinterWorld {
@@ -167,12 +165,10 @@ protected:
     void StartSim()
     {
         fs::remove(Device());
-        sim = fork();
-        ASSERT_GE(sim, 0);
-        if (sim == 0) {
-            execl(PRINTER_SIM_PROG, PRINTER_SIM_PROG, "--root", root.c_str(), static_cast<char *>(nullptr));
-            _exit(127);
-        }
+        testsupport::SpawnOptions options;
+        options.deathSignal = SIGKILL;
+        sim = testsupport::Spawn({PRINTER_SIM_PROG, "--root", root.string()}, root / "printer_sim.out", options);
+        ASSERT_GT(sim, 0);
         ASSERT_TRUE(WaitFor([&] { return fs::exists(root / "sim/printer.status"); }));
     }
 
@@ -181,10 +177,13 @@ protected:
         if (sim <= 0)
             return -1;
         kill(sim, SIGTERM);
-        int status = 0;
-        waitpid(sim, &status, 0);
+        int status = testsupport::WaitExit(sim, 10000);
+        if (status == -1) {
+            kill(sim, SIGKILL);
+            waitpid(sim, nullptr, 0);
+        }
         sim = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
     // Rows of the paper PNG (0 while there is none).
@@ -207,8 +206,7 @@ TEST_F(PrinterSimProgram, DecodeModeTurnsACapturedStreamIntoAPicture)
     const fs::path stream = root / "captured.bin";
     const fs::path png = root / "paper.png";
     WriteBytes(stream, captured);
-    ASSERT_EQ(RunCommand(std::string(PRINTER_SIM_PROG) + " --decode " + stream.string() + " --png " + png.string() +
-                  " > /dev/null"),
+    ASSERT_EQ(RunSim({"--decode", stream.string(), "--png", png.string()}),
               0);
     Surface paper;
     ASSERT_TRUE(ReadPngRgb565(png.string(), &paper));
@@ -228,11 +226,9 @@ TEST_F(PrinterSimProgram, DecodeModeTurnsACapturedStreamIntoAPicture)
     // A malformed stream still gives a picture; an unreadable one fails.
     Bytes bad = {0x1D, 0x2A, 200, 200, 1, 2, 3};
     WriteBytes(stream, bad);
-    EXPECT_EQ(RunCommand(std::string(PRINTER_SIM_PROG) + " --decode " + stream.string() + " --png " + png.string() +
-                  " > /dev/null"),
+    EXPECT_EQ(RunSim({"--decode", stream.string(), "--png", png.string()}),
               0);
-    EXPECT_EQ(RunCommand(std::string(PRINTER_SIM_PROG) + " --decode " + (root / "none").string() + " --png " +
-                  png.string() + " 2> /dev/null"),
+    EXPECT_EQ(RunSim({"--decode", (root / "none").string(), "--png", png.string()}),
               1);
 }
 
@@ -261,15 +257,15 @@ TEST_F(PrinterSimProgram, RunningPrinterPrintsSwitchesStatusAndGoesAway)
 
     // Paper out, switched from outside while it runs; what is sent anyway is
     // not printed.
-    ASSERT_EQ(RunCommand(std::string(PRINTER_SIM_PROG) + " --root " + root.string() + " --status paper-out > /dev/null"), 0);
+    ASSERT_EQ(RunSim({"--root", root.string(), "--status", "paper-out"}), 0);
     EXPECT_EQ(check_printer_state(p), PS_PAPEROUT);
     string_print(p, "C");
     ASSERT_TRUE(WaitFor([&] { return ReadBytes(root / "sim/printer.raw").size() > expectedRaw.size(); }));
-    ASSERT_EQ(RunCommand(std::string(PRINTER_SIM_PROG) + " --root " + root.string() + " --status ready > /dev/null"), 0);
+    ASSERT_EQ(RunSim({"--root", root.string(), "--status", "ready"}), 0);
     EXPECT_EQ(check_printer_state(p), PS_READY);
     string_print(p, "\n");
     ASSERT_TRUE(WaitFor([&] { return PaperRows() == 48; }));
-    EXPECT_EQ(RunCommand(std::string(PRINTER_SIM_PROG) + " --root " + root.string() + " --status lost 2> /dev/null"), 2);
+    EXPECT_EQ(RunSim({"--root", root.string(), "--status", "lost"}), 2);
     close_printer(p);
 
     // Stopped: the status file goes, the shell finds no printer at once.

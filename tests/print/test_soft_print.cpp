@@ -288,9 +288,9 @@ TEST_F(SoftPrint, NoPrinterSoundsTheToneAndReturnsAtOnce)
 
 TEST(SoftPrintGlyphs, EnglishGlyphIsPackedIntoABitStreamAndTurnedIntoColumns)
 {
-    char tmpl[] = "/tmp/print_glyph_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    const fs::path file = fs::path(tmpl) / "font.bin";
+    testsupport::TempDir tmp("print_glyph");
+    ASSERT_TRUE(tmp.Ok());
+    const fs::path file = tmp.path / "font.bin";
     // Glyph 1 of the file: row r has dot r % 12 set; glyph 0 is all black.
     std::vector<uint8_t> data(2 * 48, 0xFF);
     for (int r = 0; r < 24; ++r) {
@@ -327,7 +327,6 @@ TEST(SoftPrintGlyphs, EnglishGlyphIsPackedIntoABitStreamAndTurnedIntoColumns)
     unsigned char small[8] = {1, 1, 1, 1, 1, 1, 1, 1};
     EXPECT_EQ(get_enchar_data(&ch, small, sizeof small, file.c_str(), 32), -1);
     EXPECT_EQ(small[7], 1);
-    fs::remove_all(tmpl);
 }
 
 TEST(SoftPrintGlyphs, DoubleByteCodesOutsideTheFontAreBlank)

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "resources/PrivateProFile.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -20,12 +22,10 @@ class ProfileTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/profile_test_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
+        ASSERT_TRUE(tmp_.Ok());
+        dir_ = tmp_.path.string();
         path_ = dir_ + "/test.ini";
     }
-    void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
 
     void Write(const std::string &content) const { Write(path_, content); }
     static void Write(const std::string &path, const std::string &content)
@@ -52,6 +52,7 @@ protected:
         return GetPrivateProFileInt(section, key, def, path_.c_str());
     }
 
+    testsupport::TempDir tmp_{"profile_test"};
     std::string dir_;
     std::string path_;
 };
@@ -263,7 +264,7 @@ TEST_F(ProfileTest, LongValuesAndPathsAreHandledWhole)
 {
     // A path far beyond 31 characters.
     std::string deep = dir_ + "/a_rather_long_directory_name/and_another_one_below_it";
-    ASSERT_EQ(std::system(("mkdir -p '" + deep + "'").c_str()), 0);
+    ASSERT_TRUE(std::filesystem::create_directories(deep));
     const std::string path = deep + "/1040515093012.ini";
     const std::string longValue(300, 'v');
     const std::string otherValue(400, 'w');
@@ -376,7 +377,10 @@ TEST_F(ProfileTest, WritingKeepsTheFileMode)
     ASSERT_EQ(stat(path_.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     // No temporary file is left behind.
-    EXPECT_EQ(std::system(("test $(ls -A '" + dir_ + "' | wc -l) -eq 1").c_str()), 0);
+    std::vector<std::string> entries;
+    for (const auto &entry : std::filesystem::directory_iterator(dir_))
+        entries.push_back(entry.path().filename().string());
+    EXPECT_EQ(entries, std::vector<std::string>{"test.ini"});
 }
 
 }  // namespace

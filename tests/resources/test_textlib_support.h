@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/program_runner.h"
+#include "tests/support/temp_dir.h"
+
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -23,26 +26,7 @@ namespace textlib_test {
 
 typedef std::vector<unsigned char> Bytes;
 
-class TempDir {
-public:
-    TempDir()
-    {
-        char pattern[] = "/tmp/textlib_test_XXXXXX";
-        const char *p = mkdtemp(pattern);
-        path = p != nullptr ? p : "";
-    }
-    ~TempDir()
-    {
-        if (!path.empty()) {
-            std::error_code ec;
-            std::filesystem::remove_all(path, ec);
-        }
-    }
-    TempDir(const TempDir &) = delete;
-    TempDir &operator=(const TempDir &) = delete;
-    std::string File(const std::string &name) const { return path + "/" + name; }
-    std::string path;
-};
+using testsupport::TempDir;
 
 inline Bytes ReadAll(const std::string &path)
 {
@@ -115,17 +99,9 @@ private:
 };
 
 // ------------------------------------------------------------ the tool
-struct ToolResult {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
-
-inline std::string ReadText(const std::string &path)
-{
-    Bytes bytes = ReadAll(path);
-    return std::string(bytes.begin(), bytes.end());
-}
+// What a run of the tool left: exit status, standard output and error.
+using ToolResult = testsupport::ProgramResult;
+using testsupport::ReadText;
 
 inline bool Exists(const std::string &path)
 {
@@ -148,17 +124,11 @@ protected:
 
     ToolResult Run(const std::vector<std::string> &args)
     {
-        std::string command = "'" + tool + "'";
-        for (const std::string &arg : args)
-            command += " '" + arg + "'";
-        const std::string out = dir.File("stdout"), err = dir.File("stderr");
-        command += " >'" + out + "' 2>'" + err + "'";
-        const int status = system(command.c_str());
-        ToolResult result;
-        result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        result.out = ReadText(out);
-        result.err = ReadText(err);
-        return result;
+        std::vector<std::string> all = {tool};
+        all.insert(all.end(), args.begin(), args.end());
+        testsupport::SpawnOptions options;
+        options.bErrorsToOut = false;
+        return testsupport::RunProgram(all, options);
     }
 
     std::string Source(const std::string &name, const std::string &text)

@@ -106,10 +106,7 @@ protected:
     void SetUp() override
     {
         HeadlessTest::SetUp();
-        char cwd[4096];
-        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-        m_strOldDir = cwd;
-        ASSERT_EQ(chdir(m_strRoot.c_str()), 0);
+        WorkIn(m_strRoot);
         SetLanguage(LANG_EN);
         InitFileName(nullptr);
         m_strMake = m_strRoot + "/make";
@@ -150,8 +147,6 @@ protected:
         sigaction(SIGUSR2, &m_oldUsr2, nullptr);
         DelIdBuffer();
         ResetScreenState();
-        if (!m_strOldDir.empty())
-            chdir(m_strOldDir.c_str());
         HeadlessTest::TearDown();
     }
 
@@ -204,7 +199,6 @@ protected:
     // Paints the window now.
     void Paint() { UpdateWindow(m_hShow); }
 
-    std::string m_strOldDir;
     std::string m_strMake;
     Bytes m_show, m_print;
     HWND m_hShow = HWND_INVALID;

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -23,6 +24,8 @@
 #include "platform/internal.h"
 #include "tests/support/ProcessTestSupport.h"
 #include "tests/support/bmp_writer.h"
+#include "tests/support/box_sim_starter.h"
+#include "tests/support/program_runner.h"
 #include "tests/support/screen_compare.h"
 #include "tests/support/world_driver.h"
 
@@ -68,9 +71,9 @@ protected:
         // No demo makes: the grid holds only the make made below.
         const fs::path noVehicles = m_root.path / "no_vehicles";
         fs::create_directories(noVehicles);
-        const std::string world = std::string("bash ") + MAKE_WORLD_SCRIPT + " --vehicles " + noVehicles.string() +
-                                  " " + m_root.path.string() + " " + TEST_BUILD_DIR + " > /dev/null 2>&1";
-        ASSERT_EQ(system(world.c_str()), 0);
+        const testsupport::ProgramResult world = testsupport::RunProgram(
+            {"/bin/bash", MAKE_WORLD_SCRIPT, "--vehicles", noVehicles.string(), m_root.path.string(), TEST_BUILD_DIR});
+        ASSERT_EQ(world.exitCode, 0) << world.out;
 
         // The make and its version: icon, marker file with title and
         // description, the program, its text library and the image for the box.
@@ -82,9 +85,9 @@ protected:
         std::ofstream(m_version / "INI_EN") << "DEMO V10.00\nmenu demonstration\n";
         fs::copy_file(MENU_DEMO_PROGRAM, m_version / "DIAG.EXE");
         fs::permissions(m_version / "DIAG.EXE", fs::perms::owner_all, fs::perm_options::add);
-        const std::string textlib = std::string(TEXTLIB_PROG) + " build " + MENU_DEMO_TEXTS + " " +
-                                    (m_version / "TEXT_EN.GAG").string() + " > /dev/null";
-        ASSERT_EQ(system(textlib.c_str()), 0);
+        const testsupport::ProgramResult textlib =
+            testsupport::RunProgram({TEXTLIB_PROG, "build", MENU_DEMO_TEXTS, (m_version / "TEXT_EN.GAG").string()});
+        ASSERT_EQ(textlib.exitCode, 0) << textlib.out;
         std::vector<uint8_t> image(3000);
         for (size_t i = 0; i < image.size(); ++i)
             image[i] = static_cast<uint8_t>(i * 7 + 3);
@@ -103,12 +106,11 @@ protected:
                       << ReadText(m_root.path / "box_sim.out") << "---- program log\n"
                       << ReadText(m_version / "MENU_LOG.TXT");
         }
-        for (pid_t *pid : {&m_shell, &m_box}) {
-            if (*pid > 0) {
-                kill(*pid, SIGKILL);
-                waitpid(*pid, nullptr, 0);
-            }
+        if (m_shell > 0) {
+            kill(m_shell, SIGKILL);
+            waitpid(m_shell, nullptr, 0);
         }
+        m_box.reset();
         // Its process family (and the diagnostic program) ends with the shell.
         RemoveSegments();
     }
@@ -173,16 +175,18 @@ protected:
     TempDir m_root;
     std::string m_image;  // DOWNLOAD.BIN
     fs::path m_work, m_version, m_socket;
-    pid_t m_shell = -1, m_box = -1;
+    pid_t m_shell = -1;
+    std::unique_ptr<testsupport::BoxSimStarter> m_box;
     WorldScreen m_screen;
 };
 
 TEST_F(EndToEndMenu, StartSelectDownloadMenusTapAndHome)
 {
     const fs::path image = m_root.path / "sim/downloaded.bin";
-    m_box = Spawn({BOX_SIM_PROG, "--root", m_root.path.string(), "--port", "0", "--image-out", image.string()},
-                  m_root.path / "box_sim.out", false);
-    ASSERT_TRUE(WaitFor([&] { return fs::is_symlink(m_root.path / "dev/ttyS0"); }, 20000)) << "box simulator port";
+    m_box = std::make_unique<testsupport::BoxSimStarter>(BOX_SIM_PROG, m_root.path,
+                                                         std::vector<std::string>{"--image-out", image.string()}, 0,
+                                                         true, m_root.path / "box_sim.out");
+    ASSERT_TRUE(m_box->Ready()) << "box simulator port";
     m_shell = Spawn({SHELL_PROG}, m_root.path / "shell.out", true);
     ASSERT_TRUE(WaitFor([&] { return fs::exists(m_socket); }, 30000)) << "shell screen";
     ASSERT_EQ(Simctl("idle"), 0);

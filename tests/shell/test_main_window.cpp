@@ -24,7 +24,9 @@
 #include "shell/WindowHandles.h"
 #include "shell/main.h"
 #include "tests/support/bmp_writer.h"
+#include "tests/support/box_sim_starter.h"
 #include "tests/support/headless_fixture.h"
+#include "tests/support/program_runner.h"
 #include "tests/support/text_library_writer.h"
 #include "vehicles/SelectCar.h"
 #include "widgets/ListCtrl.h"
@@ -104,36 +106,11 @@ std::vector<std::string> SeenNames()
 
 // The box simulator on "<root>/dev/ttyS<port>": the version dialog resets the
 // box and reads its identity through the serial port.
-class BoxSimulator {
-public:
+struct BoxSimulator : testsupport::BoxSimStarter {
     BoxSimulator(const std::string &strRoot, int iPort)
+        : BoxSimStarter(BOX_SIM_PROG, strRoot, {"--quiet"}, iPort)
     {
-        const std::string link = strRoot + "/dev/ttyS" + std::to_string(iPort);
-        m_pid = fork();
-        if (m_pid == 0) {
-            execl(BOX_SIM_PROG, BOX_SIM_PROG, "--root", strRoot.c_str(), "--port", std::to_string(iPort).c_str(),
-                  "--quiet", static_cast<char *>(nullptr));
-            _exit(127);
-        }
-        struct stat st;
-        for (long long end = MonotonicMs() + 5000; lstat(link.c_str(), &st) != 0 && MonotonicMs() < end;)
-            usleep(5000);
-        m_bReady = lstat(link.c_str(), &st) == 0;
     }
-    ~BoxSimulator()
-    {
-        if (m_pid > 0) {
-            kill(m_pid, SIGTERM);
-            waitpid(m_pid, nullptr, 0);
-        }
-    }
-    BoxSimulator(const BoxSimulator &) = delete;
-    BoxSimulator &operator=(const BoxSimulator &) = delete;
-    bool Ready() const { return m_bReady; }
-
-private:
-    pid_t m_pid = -1;
-    bool m_bReady = false;
 };
 
 class MainWindow : public HeadlessTest {
@@ -143,10 +120,7 @@ protected:
         HeadlessTest::SetUp();
         m_work = fs::path(m_strRoot) / "mnt/GAG/CORTALIX";
         fs::create_directories(m_work);
-        char cwd[4096];
-        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-        m_oldCwd = cwd;
-        ASSERT_EQ(chdir(m_work.c_str()), 0);
+        WorkIn(m_work.string());
         SetLanguage(LANG_EN);
         s_vecSeen.clear();
     }
@@ -155,7 +129,6 @@ protected:
     {
         HeadlessTest::TearDown();
         EXPECT_EQ(g_hWndMain, 0u) << "the main window's handle goes with the window";
-        chdir(m_oldCwd.c_str());
         SetLanguage(LANG_EN);
     }
 
@@ -194,7 +167,6 @@ protected:
     }
 
     fs::path m_work;
-    std::string m_oldCwd;
 };
 
 TEST_F(MainWindow, StartOpensTheVersionDialogFirstUnlessSwitchedOff)
@@ -353,8 +325,7 @@ TEST_F(MainWindow, LogosComeFromEitherSpellingAndMayBeMissing)
 
 TEST_F(MainWindow, BitmapsOfMakeResAreDrawn)
 {
-    const std::string cmd = std::string(MAKE_RES_PROG) + " " + (m_work / "res").string();
-    ASSERT_EQ(system(cmd.c_str()), 0);
+    ASSERT_EQ(testsupport::RunProgram({MAKE_RES_PROG, (m_work / "res").string()}).exitCode, 0);
     for (const char *name : {"kovo.bmp", "brivel.bmp", "select.bmp"}) {
         BITMAP bmp{};
         EXPECT_EQ(LoadBitmap(HDC_SCREEN, &bmp, (m_work / "res" / name).c_str()), ERR_BMP_OK) << name;

@@ -19,6 +19,7 @@
 
 #include "shell/CommunicationPacketFormat.h"
 #include "tests/support/ProcessTestSupport.h"
+#include "tests/support/program_runner.h"
 #include "tests/support/screen_compare.h"
 #include "tests/support/world_driver.h"
 
@@ -83,9 +84,9 @@ protected:
     {
         UsePrivateKeys();
         m_socket = m_root.path / "sim/screen.sock";
-        const std::string cmd = std::string("bash ") + MAKE_WORLD_SCRIPT + " " + m_root.path.string() + " " +
-                                TEST_BUILD_DIR + " > /dev/null 2>&1";
-        ASSERT_EQ(system(cmd.c_str()), 0);
+        const testsupport::ProgramResult world =
+            testsupport::RunProgram({"/bin/bash", MAKE_WORLD_SCRIPT, m_root.path.string(), TEST_BUILD_DIR});
+        ASSERT_EQ(world.exitCode, 0) << world.out;
         ASSERT_TRUE(fs::exists(m_root.path / "mnt/GAG/CORTALIX/revuvi.ini"));
         ASSERT_TRUE(fs::exists(m_root.path / "mnt/GAG/CORTALIX/res/kovo.bmp"));
     }
@@ -101,21 +102,11 @@ protected:
 
     void Start()
     {
-        const pid_t parent = getpid();
-        const fs::path out = m_root.path / "shell.out";
-        m_shell = fork();
-        if (m_shell == 0) {
-            DieWithParent(parent);
-            setenv("CORTALIX_ROOT", m_root.path.c_str(), 1);
-            setenv("CORTALIX_SCREEN", "headless", 1);
-            unsetenv("CORTALIX_CONTROL_SOCKET");
-            unsetenv("CORTALIX_LANGUAGE");
-            int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            dup2(fd, STDOUT_FILENO);
-            dup2(fd, STDERR_FILENO);
-            execl(SHELL_PROG, SHELL_PROG, "one", "two", static_cast<char *>(nullptr));
-            _exit(127);
-        }
+        testsupport::SpawnOptions options;
+        options.deathSignal = SIGKILL;
+        options.set = {{"CORTALIX_ROOT", m_root.path.string()}, {"CORTALIX_SCREEN", "headless"}};
+        options.unset = {"CORTALIX_CONTROL_SOCKET", "CORTALIX_LANGUAGE"};
+        m_shell = testsupport::Spawn({SHELL_PROG, "one", "two"}, m_root.path / "shell.out", options);
         ASSERT_GT(m_shell, 0);
         ASSERT_TRUE(WaitFor([&] { return fs::exists(m_socket); }, 10000)) << Output();
         ASSERT_EQ(Simctl("idle"), 0);
@@ -123,24 +114,24 @@ protected:
 
     int Simctl(const std::string &command)
     {
-        const std::string cmd =
-            std::string(SIMCTL_PROG) + " --socket " + m_socket.string() + " " + command + " > /dev/null";
-        return system(cmd.c_str());
+        std::vector<std::string> args = {SIMCTL_PROG, "--socket", m_socket.string()};
+        std::istringstream words(command);
+        for (std::string word; words >> word;)
+            args.push_back(word);
+        return testsupport::RunProgram(args).exitCode;
     }
 
     std::string Output() const
     {
-        std::ifstream in(m_root.path / "shell.out");
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        return testsupport::ReadText(m_root.path / "shell.out");
     }
 
     // Waits for the shell to end; its exit status, or -1 (also when a signal
     // ended it; pStatus, when given, gets the wait status).
     int WaitForExit(int timeoutMs, int *pStatus = nullptr)
     {
-        int status = 0;
-        bool ended = WaitFor([&] { return waitpid(m_shell, &status, WNOHANG) == m_shell; }, timeoutMs);
-        if (!ended)
+        const int status = testsupport::WaitExit(m_shell, timeoutMs);
+        if (status == -1)
             return -1;
         m_shell = -1;
         if (pStatus != nullptr)

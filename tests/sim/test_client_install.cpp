@@ -30,7 +30,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using worldtest::CommandResult;
-using worldtest::Quote;
 using worldtest::RunCommand;
 
 // ---------------------------------------------------------------- libraries
@@ -40,7 +39,7 @@ TEST(ClientLibraries, DiagnosticProgramsLoadNoWindowSystemLibrary)
                                       "libfreetype", "libpng", "libfribidi"};
     for (const char *program : {ARVENA_DIAG_PROG, SMALL_DIAG_PROG}) {
         SCOPED_TRACE(program);
-        const CommandResult ldd = RunCommand("ldd " + Quote(program));
+        const CommandResult ldd = RunCommand({"ldd", program});
         ASSERT_EQ(ldd.status, 0) << ldd.output;
         EXPECT_NE(ldd.output.find("libc.so"), std::string::npos) << "ldd listed nothing useful:\n" << ldd.output;
         for (const char *name : kForbidden)
@@ -187,7 +186,7 @@ TEST_F(InstalledClient, ProgramBuiltWithPkgConfigRunsInTheWorld)
 {
     // Install, then build the program with nothing but what was installed.
     const CommandResult install =
-        RunCommand("cmake --install " + Quote(TEST_BUILD_DIR) + " --prefix " + Quote(m_prefix.string()));
+        RunCommand({"cmake", "--install", TEST_BUILD_DIR, "--prefix", m_prefix.string()});
     ASSERT_EQ(install.status, 0) << install.output;
     std::vector<std::string> installed;
     for (const auto &entry : fs::recursive_directory_iterator(m_prefix))
@@ -200,10 +199,12 @@ TEST_F(InstalledClient, ProgramBuiltWithPkgConfigRunsInTheWorld)
     const fs::path source = m_scratch.path / "src/prog.cpp";
     const fs::path program = m_scratch.path / "src/prog";
     worldtest::WriteFile(source, kProgramSource);
-    const std::string flags = "$(PKG_CONFIG_PATH=" + Quote((m_prefix / "lib/pkgconfig").string()) +
-                              " pkg-config --cflags --libs cortalix-diag)";
-    const CommandResult compile = RunCommand("c++ -std=c++20 " + std::string(CLIENT_EXTRA_FLAGS) + " " +
-                                             Quote(source.string()) + " -o " + Quote(program.string()) + " " + flags);
+    // As a maker would type it; the paths come as the script's arguments.
+    const CommandResult compile = RunCommand(
+        {"bash", "-c",
+         "c++ -std=c++20 " + std::string(CLIENT_EXTRA_FLAGS) +
+             " \"$1\" -o \"$2\" $(PKG_CONFIG_PATH=\"$3\" pkg-config --cflags --libs cortalix-diag)",
+         "bash", source.string(), program.string(), (m_prefix / "lib/pkgconfig").string()});
     ASSERT_EQ(compile.status, 0) << compile.output;
 
     // The world with only the test's make; the version dialog is off.

@@ -30,6 +30,7 @@
 
 #include "platform/internal.h"
 #include "tests/support/ProcessTestSupport.h"
+#include "tests/support/program_runner.h"
 #include "tests/support/screen_compare.h"
 #include "tests/support/world_driver.h"
 
@@ -67,36 +68,12 @@ std::string FindProgram(const std::string &name)
 // status in *status (-1 when it did not exit normally).
 std::string RunOnDisplay(const std::string &display, const std::vector<std::string> &args, int *status)
 {
-    int fds[2];
-    *status = -1;
-    if (pipe(fds) != 0)
-        return "";
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(fds[1], 1);
-        close(fds[0]);
-        close(fds[1]);
-        setenv("DISPLAY", display.c_str(), 1);
-        std::vector<char *> argv;
-        for (const std::string &a : args)
-            argv.push_back(const_cast<char *>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    close(fds[1]);
-    std::string out;
-    char buf[65536];
-    ssize_t n;
-    while ((n = read(fds[0], buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR))
-        if (n > 0)
-            out.append(buf, static_cast<size_t>(n));
-    close(fds[0]);
-    int st = 0;
-    if (pid > 0 && waitpid(pid, &st, 0) == pid && WIFEXITED(st))
-        *status = WEXITSTATUS(st);
-    return out;
+    testsupport::SpawnOptions options;
+    options.set = {{"DISPLAY", display}};
+    options.bErrorsToOut = false;
+    const testsupport::ProgramResult run = testsupport::RunProgram(args, options);
+    *status = run.exitCode;
+    return run.out;
 }
 
 uint32_t Big32(const std::string &d, size_t at)
@@ -197,23 +174,13 @@ protected:
     {
         int fds[2];
         ASSERT_EQ(pipe(fds), 0);
-        std::fflush(nullptr);
-        const pid_t parent = getpid();
-        m_server = fork();
-        ASSERT_GE(m_server, 0);
-        if (m_server == 0) {
-            DieWithParent(parent);
-            close(fds[0]);
-            const std::string fd = std::to_string(fds[1]);
-            const int quiet = open("/dev/null", O_WRONLY);
-            if (quiet >= 0) {
-                dup2(quiet, 1);
-                dup2(quiet, 2);
-            }
-            execl(m_tools["Xvfb"].c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x700x24",
-                  "-nolisten", "tcp", static_cast<char *>(nullptr));
-            _exit(127);
-        }
+        // The server writes its display number to the pipe it inherits.
+        testsupport::SpawnOptions options;
+        options.deathSignal = SIGKILL;
+        m_server = testsupport::Spawn({m_tools["Xvfb"], "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                                       "800x700x24", "-nolisten", "tcp"},
+                                      "/dev/null", options);
+        ASSERT_GT(m_server, 0);
         close(fds[1]);
         std::string number;
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);

@@ -66,9 +66,6 @@ protected:
     void SetUp() override
     {
         HeadlessTest::SetUp();
-        char cwd[4096];
-        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-        m_strOldDir = cwd;
         m_languages = HelpLanguages();
         fs::create_directories(m_strRoot + "/HELP");
         for (const std::string &code : m_languages) {
@@ -82,23 +79,14 @@ protected:
             ASSERT_EQ(error, "");
         }
         // The help library name is relative to the working directory.
-        ASSERT_EQ(chdir(m_strRoot.c_str()), 0);
+        WorkIn(m_strRoot);
     }
-    void TearDown() override
-    {
-        if (!m_strOldDir.empty()) {
-            EXPECT_EQ(chdir(m_strOldDir.c_str()), 0);
-        }
-        HeadlessTest::TearDown();
-    }
-
     void UseLanguage(int iLanguage)
     {
         SetLanguage(iLanguage);
         InitFileName(nullptr);
     }
 
-    std::string m_strOldDir;
     std::vector<std::string> m_languages;
     std::map<std::string, std::map<uint32_t, std::string>> m_sources;
 };

@@ -121,16 +121,15 @@ protected:
     // of its own) and that ignores SIGTERM.
     pid_t StartStray()
     {
-        pid_t pid = fork();
-        if (pid == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGKILL);
-            setsid();
-            setenv("CORTALIX_ROOT", m_world.c_str(), 1);
-            signal(SIGTERM, SIG_IGN);
-            execl("/bin/sleep", "sleep", "600", static_cast<char *>(nullptr));
-            _exit(127);
-        }
-        m_strays.push_back(pid);
+        SpawnOptions options;
+        options.deathSignal = SIGKILL;
+        options.bNewSession = true;
+        options.set = {{"CORTALIX_ROOT", m_world.string()}};
+        options.ignoredSignals = {SIGTERM};
+        const pid_t pid = Spawn({"/bin/sleep", "600"}, "/dev/null", options);
+        EXPECT_GT(pid, 0) << "fork";
+        if (pid > 0)
+            m_strays.push_back(pid);
         EXPECT_TRUE(WaitFor([&] { return HasRootInEnvironment(pid, m_world.string()); }, 5000));
         return pid;
     }

@@ -139,7 +139,7 @@ protected:
     CommandResult Draw(const std::string &ini, const std::string &out)
     {
         WriteFile(m_dir.path / "ACME/make.ini", ini);
-        return RunCommand(Quote(MAKE_ICON_PROG) + " " + Quote((m_dir.path / "ACME/make.ini").string()) + " " + Quote(out));
+        return RunCommand({MAKE_ICON_PROG, (m_dir.path / "ACME/make.ini").string(), out});
     }
     TempDir m_dir;
 };
@@ -201,10 +201,10 @@ TEST_F(MakeIcon, BadParametersFailWithTheLineAndKey)
         EXPECT_FALSE(fs::exists(out));
     }
     // A make.ini that is not there, and wrong arguments.
-    CommandResult r = RunCommand(Quote(MAKE_ICON_PROG) + " " + Quote((m_dir.path / "none.ini").string()) + " x.bmp");
+    CommandResult r = RunCommand({MAKE_ICON_PROG, (m_dir.path / "none.ini").string(), "x.bmp"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.output.find("none.ini: cannot be read"), std::string::npos) << r.output;
-    r = RunCommand(Quote(MAKE_ICON_PROG) + " only-one-argument");
+    r = RunCommand({MAKE_ICON_PROG, "only-one-argument"});
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.output.find("missing OUT.BMP"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("make_icon --help"), std::string::npos) << r.output;

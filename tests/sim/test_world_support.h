@@ -15,38 +15,24 @@
 #include <vector>
 
 #include "resources/Language.h"
+#include "tests/support/program_runner.h"
+#include "tests/support/temp_dir.h"
 
 namespace worldtest {
 
 namespace fs = std::filesystem;
 
+// What a program run to its end left: its exit status (-1 when it did not
+// exit normally) and its standard output and error together.
 struct CommandResult {
-    int status = -1;     // exit status, or -1 when it did not exit normally
-    std::string output;  // standard output and standard error
+    int status = -1;
+    std::string output;
 };
 
-// Quotes a word for the shell.
-inline std::string Quote(const std::string &s)
+inline CommandResult RunCommand(const std::vector<std::string> &args)
 {
-    std::string out = "'";
-    for (char c : s)
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
-inline CommandResult RunCommand(const std::string &command)
-{
-    CommandResult r;
-    FILE *p = popen((command + " 2>&1").c_str(), "r");
-    if (p == nullptr)
-        return r;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-        r.output.append(buf, n);
-    const int status = pclose(p);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+    const testsupport::ProgramResult run = testsupport::RunProgram(args);
+    return CommandResult{run.exitCode, run.out};
 }
 
 inline std::string RepoDir()
@@ -58,16 +44,19 @@ inline std::string RepoDir()
 // vehicles directory of the test's own.
 inline CommandResult MakeWorld(const std::string &root, const std::string &vehicles = std::string())
 {
-    std::string cmd = "bash " + Quote(MAKE_WORLD_SCRIPT);
-    if (!vehicles.empty())
-        cmd += " --vehicles " + Quote(vehicles);
-    return RunCommand(cmd + " " + Quote(root) + " " + Quote(TEST_BUILD_DIR));
+    std::vector<std::string> args = {"/bin/bash", MAKE_WORLD_SCRIPT};
+    if (!vehicles.empty()) {
+        args.push_back("--vehicles");
+        args.push_back(vehicles);
+    }
+    args.push_back(root);
+    args.push_back(TEST_BUILD_DIR);
+    return RunCommand(args);
 }
 
 inline std::string ReadFile(const fs::path &path)
 {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return testsupport::ReadText(path);
 }
 
 inline void WriteFile(const fs::path &path, const std::string &text)
@@ -122,23 +111,6 @@ inline std::vector<std::string> Lines(const std::string &text)
     return out;
 }
 
-// A temporary directory removed with the object.
-struct TempDir {
-    fs::path path;
-    TempDir()
-    {
-        char pattern[] = "/tmp/worldtest-XXXXXX";
-        char *made = mkdtemp(pattern);
-        path = made != nullptr ? made : "";
-    }
-    ~TempDir()
-    {
-        std::error_code ec;
-        if (!path.empty())
-            fs::remove_all(path, ec);
-    }
-    TempDir(const TempDir &) = delete;
-    TempDir &operator=(const TempDir &) = delete;
-};
+using testsupport::TempDir;
 
 }  // namespace worldtest

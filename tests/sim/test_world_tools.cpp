@@ -23,7 +23,7 @@ class MakeDownload : public ::testing::Test {
 protected:
     CommandResult Make(const std::string &make, const std::string &version, const std::string &out)
     {
-        return RunCommand(Quote(MAKE_DOWNLOAD_PROG) + " " + Quote(make) + " " + Quote(version) + " " + Quote(out));
+        return RunCommand({MAKE_DOWNLOAD_PROG, make, version, out});
     }
     TempDir m_dir;
 };
@@ -87,7 +87,7 @@ TEST_F(MakeDownload, NamesThatDoNotFitTheirFieldsAreRefused)
     CommandResult r = Make("ARVENA", "V1.00", (m_dir.path / "no/such/dir/DOWNLOAD.BIN").string());
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.output.find("cannot be written"), std::string::npos) << r.output;
-    r = RunCommand(Quote(MAKE_DOWNLOAD_PROG) + " ARVENA V1.00");
+    r = RunCommand({MAKE_DOWNLOAD_PROG, "ARVENA", "V1.00"});
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.output.find("usage"), std::string::npos) << r.output;
 }
@@ -95,41 +95,47 @@ TEST_F(MakeDownload, NamesThatDoNotFitTheirFieldsAreRefused)
 // ---------------------------------------------------------------- profile_get
 class ProfileGet : public ::testing::Test {
 protected:
-    CommandResult Get(const std::string &ini, const std::string &args)
+    // profile_get with the arguments, the file written first.
+    CommandResult Get(const std::string &ini, std::vector<std::string> args)
     {
         WriteFile(m_dir.path / "make.ini", ini);
-        return RunCommand(Quote(PROFILE_GET_PROG) + " " + args);
+        args.insert(args.begin(), PROFILE_GET_PROG);
+        return RunCommand(args);
     }
-    std::string File() const { return Quote((m_dir.path / "make.ini").string()); }
+    std::string File() const { return (m_dir.path / "make.ini").string(); }
     TempDir m_dir;
 };
 
 TEST_F(ProfileGet, PrintsValuesAndTellsMissingFromFaulty)
 {
     const char kIni[] = "; a make\n[make]\nprogram = small_diag\r\nLib=common\nempty=\n\n[other]\nx=1\n";
+    // The arguments after the file; --quiet goes before it.
     const struct {
-        std::string args;
+        std::vector<std::string> args;
         int status;
         std::string output;  // the whole output for status 0, a part of it otherwise
     } cases[] = {
-        {"make program", 0, "small_diag\n"},
-        {"MAKE lib", 0, "common\n"},  // names compare without regard to case
-        {"make empty", 0, "\n"},
-        {"make lib other", 0, "common\n"},
-        {"make nothing fallback", 0, "fallback\n"},
-        {"vehicle program ''", 0, "\n"},  // a default covers a missing section too
-        {"make", 0, ""},                  // the section alone
-        {"make nothing", 1, "[make] has no nothing"},
-        {"vehicle", 1, "no [vehicle] section"},
-        {"vehicle program", 1, "no [vehicle] section"},
-        {"--quiet make nothing", 1, ""},
-        {"make x", 1, "[make] has no x"},  // x is a key of [other] only
+        {{"make", "program"}, 0, "small_diag\n"},
+        {{"MAKE", "lib"}, 0, "common\n"},  // names compare without regard to case
+        {{"make", "empty"}, 0, "\n"},
+        {{"make", "lib", "other"}, 0, "common\n"},
+        {{"make", "nothing", "fallback"}, 0, "fallback\n"},
+        {{"vehicle", "program", ""}, 0, "\n"},  // a default covers a missing section too
+        {{"make"}, 0, ""},                       // the section alone
+        {{"make", "nothing"}, 1, "[make] has no nothing"},
+        {{"vehicle"}, 1, "no [vehicle] section"},
+        {{"vehicle", "program"}, 1, "no [vehicle] section"},
+        {{"--quiet", "make", "nothing"}, 1, ""},
+        {{"make", "x"}, 1, "[make] has no x"},  // x is a key of [other] only
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.args);
-        std::string args = c.args;
-        const size_t quiet = args.find("--quiet ");
-        args = quiet == 0 ? "--quiet " + File() + " " + args.substr(8) : File() + " " + args;
+        std::vector<std::string> args = c.args;
+        const bool bQuiet = !args.empty() && args[0] == "--quiet";
+        args.insert(args.begin() + (bQuiet ? 1 : 0), File());
+        std::string trace;
+        for (const std::string &a : args)
+            trace += " '" + a + "'";
+        SCOPED_TRACE(trace);
         const CommandResult r = Get(kIni, args);
         EXPECT_EQ(r.status, c.status) << r.output;
         if (c.status == 0 || c.output.empty())
@@ -152,24 +158,27 @@ TEST_F(ProfileGet, FaultyFilesAndWrongArgumentsAreRefused)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.ini);
-        const CommandResult r = Get(c.ini, File() + " make program");
+        const CommandResult r = Get(c.ini, {File(), "make", "program"});
         EXPECT_EQ(r.status, 2);
         EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
     }
     // Faults outside the section asked for, other than headers, do not matter.
-    CommandResult r = Get("[other]\nnonsense\n[make]\nprogram=x\n", File() + " make program");
+    CommandResult r = Get("[other]\nnonsense\n[make]\nprogram=x\n", {File(), "make", "program"});
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_EQ(r.output, "x\n");
 
-    r = RunCommand(Quote(PROFILE_GET_PROG) + " " + Quote((m_dir.path / "none.ini").string()) + " make program");
+    r = RunCommand({PROFILE_GET_PROG, (m_dir.path / "none.ini").string(), "make", "program"});
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.output.find("none.ini: cannot be read"), std::string::npos) << r.output;
-    for (const char *args : {"", " only-a-file", " a b c d e", " --bogus a b"}) {
-        r = RunCommand(Quote(PROFILE_GET_PROG) + args);
-        EXPECT_EQ(r.status, 2) << args;
+    for (const std::vector<std::string> &args : std::vector<std::vector<std::string>>{
+             {}, {"only-a-file"}, {"a", "b", "c", "d", "e"}, {"--bogus", "a", "b"}}) {
+        std::vector<std::string> run = {PROFILE_GET_PROG};
+        run.insert(run.end(), args.begin(), args.end());
+        r = RunCommand(run);
+        EXPECT_EQ(r.status, 2) << args.size() << " arguments";
         EXPECT_NE(r.output.find("usage"), std::string::npos) << r.output;
     }
-    r = RunCommand(Quote(PROFILE_GET_PROG) + " --help");
+    r = RunCommand({PROFILE_GET_PROG, "--help"});
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.output.find("usage"), std::string::npos) << r.output;
 }

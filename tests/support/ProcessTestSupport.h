@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "shell/CommunicationPacketFormat.h"
+#include "tests/support/temp_dir.h"
 
 namespace testproc {
 
@@ -47,22 +48,7 @@ inline void RemoveSegments()
     }
 }
 
-// A temporary directory removed with the object.
-struct TempDir {
-    std::filesystem::path path;
-    TempDir()
-    {
-        char pattern[] = "/tmp/shelltest-XXXXXX";
-        char *made = mkdtemp(pattern);
-        path = made != nullptr ? made : "/tmp";
-    }
-    ~TempDir()
-    {
-        std::error_code ec;
-        if (path != "/tmp")
-            std::filesystem::remove_all(path, ec);
-    }
-};
+using testsupport::TempDir;
 
 inline bool WaitFor(const std::function<bool()> &done, int timeoutMs)
 {

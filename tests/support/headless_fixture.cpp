@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -28,9 +29,9 @@ long long MonotonicMs()
 void HeadlessTest::SetUp()
 {
     m_bScreenOpenedBefore = screen_is_open() != FALSE;
-    char tmpl[] = "/tmp/cortalix-test-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    m_strRoot = tmpl;
+    m_pRoot = std::make_unique<testsupport::TempDir>();
+    ASSERT_TRUE(m_pRoot->Ok());
+    m_strRoot = m_pRoot->path.string();
     setenv("CORTALIX_ROOT", m_strRoot.c_str(), 1);
     setenv("CORTALIX_SCREEN", "headless", 1);
     unsetenv("CORTALIX_CONTROL_SOCKET");
@@ -47,8 +48,20 @@ void HeadlessTest::TearDown()
         DestroyMainWindow(m_hGuard);
         MainWindowThreadCleanup(m_hGuard);
     }
-    std::error_code ec;
-    std::filesystem::remove_all(m_strRoot, ec);
+    if (!m_strStartDir.empty()) {
+        EXPECT_EQ(chdir(m_strStartDir.c_str()), 0) << m_strStartDir;
+    }
+    m_pRoot.reset();
+}
+
+void HeadlessTest::WorkIn(const std::string &dir)
+{
+    if (m_strStartDir.empty()) {
+        char cwd[4096];
+        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+        m_strStartDir = cwd;
+    }
+    ASSERT_EQ(chdir(dir.c_str()), 0) << dir;
 }
 
 HWND HeadlessTest::MakeWindow(WNDPROC proc, RECT rc, gal_pixel bk, HWND host, bool show)

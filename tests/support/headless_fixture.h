@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/gui.h"
+#include "tests/support/temp_dir.h"
 
 class HeadlessTest : public ::testing::Test {
 protected:
@@ -24,6 +26,9 @@ protected:
     bool PumpUntil(const std::function<bool()> &done, int timeoutMs = 3000);
     // Runs the loop for about ms milliseconds.
     void PumpFor(int ms);
+    // Makes dir the working directory until the test ends: TearDown goes
+    // back to the one the test started in (after its windows are gone).
+    void WorkIn(const std::string &dir);
     // True when the screen backend was opened before this test started (the
     // whole test program runs in one process): tests that need their own
     // control socket skip then.
@@ -34,6 +39,8 @@ protected:
 
 private:
     bool m_bScreenOpenedBefore = false;
+    std::unique_ptr<testsupport::TempDir> m_pRoot;
+    std::string m_strStartDir;  // set while the test works elsewhere
     HWND m_hGuard = 0;
 };
 

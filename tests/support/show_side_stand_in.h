@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -29,6 +30,7 @@
 #include "resources/SearchID.h"
 #include "shell/CommunicationPacketFormat.h"
 #include "tests/support/ProcessTestSupport.h"
+#include "tests/support/program_runner.h"
 
 namespace showside {
 
@@ -241,17 +243,12 @@ protected:
     // Starts a program as the peer, with no signal blocked, as DIAG.EXE.
     void StartProgram(const char *program)
     {
-        const pid_t parent = getpid();
-        m_peer = fork();
-        ASSERT_GE(m_peer, 0);
-        if (m_peer == 0) {
-            testproc::DieWithParent(parent);
-            sigset_t none;
-            sigemptyset(&none);
-            sigprocmask(SIG_SETMASK, &none, nullptr);
-            execl(program, "DIAG.EXE", static_cast<char *>(nullptr));
-            _exit(127);
-        }
+        testsupport::SpawnOptions options;
+        options.deathSignal = SIGKILL;
+        options.argv0 = "DIAG.EXE";
+        options.bUnblockSignals = true;
+        m_peer = testsupport::Spawn({program}, std::filesystem::path(), options);
+        ASSERT_GT(m_peer, 0);
     }
 
     // Waits for the peer's next signal.

@@ -4,20 +4,20 @@
 // returns can be compared with what its author wrote.
 #pragma once
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "tests/support/program_runner.h"
+
 namespace textlibrun {
 
 // Runs "textlib build [--language LL] SOURCE OUT"; its messages go to the
-// file errors (may be empty).  True when the tool succeeded.
+// file errors (empty: to the test's standard error).  True when the tool succeeded.
 inline bool BuildLibrary(const std::string &textlib, const std::string &source, const std::string &language,
                          const std::string &out, const std::string &errors = "")
 {
@@ -28,25 +28,14 @@ inline bool BuildLibrary(const std::string &textlib, const std::string &source, 
     }
     args.push_back(source);
     args.push_back(out);
-    pid_t pid = fork();
-    if (pid < 0)
-        return false;
-    if (pid == 0) {
-        if (!errors.empty()) {
-            FILE *f = freopen(errors.c_str(), "w", stderr);
-            (void)f;
-        }
-        std::vector<char *> argv;
-        for (std::string &a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid)
-        return false;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    testsupport::SpawnOptions options;
+    options.bErrorsToOut = false;
+    const testsupport::ProgramResult result = testsupport::RunProgram(args, options);
+    if (!errors.empty())
+        std::ofstream(errors, std::ios::binary | std::ios::trunc) << result.err;
+    else
+        std::cerr << result.err;
+    return result.exitCode == 0;
 }
 
 // The entries of a textlib source: ID -> text with the escapes resolved (a

@@ -1,25 +1,14 @@
 #include "tests/support/world_driver.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
+#include <cstdio>
+#include <sstream>
 
 #include "tests/support/ProcessTestSupport.h"
 #include "tests/support/screen_compare.h"
 
 namespace worlddriver {
-
-std::string ReadText(const fs::path &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 std::string WorldReport(const fs::path &launcherOut, const fs::path &root)
 {
@@ -55,49 +44,6 @@ std::vector<pid_t> WorldProcesses(const fs::path &root)
     return found;
 }
 
-pid_t Spawn(const std::vector<std::string> &args, const fs::path &out, const SpawnOptions &options)
-{
-    if (args.empty())
-        return -1;
-    // Everything the child needs is made before the fork.
-    std::vector<char *> argv;
-    for (const std::string &a : args)
-        argv.push_back(const_cast<char *>(a.c_str()));
-    argv.push_back(nullptr);
-    const pid_t parent = getpid();
-    const pid_t pid = fork();
-    if (pid != 0)
-        return pid;
-    if (options.deathSignal != 0)
-        prctl(PR_SET_PDEATHSIG, options.deathSignal);
-    if (getppid() != parent)
-        _exit(127);
-    for (const std::string &name : options.unset)
-        unsetenv(name.c_str());
-    for (const auto &[name, value] : options.set)
-        setenv(name.c_str(), value.c_str(), 1);
-    if (options.bNullInput) {
-        const int in = open("/dev/null", O_RDONLY);
-        if (in < 0)
-            _exit(127);
-        dup2(in, STDIN_FILENO);
-    }
-    const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0)
-        _exit(127);
-    dup2(fd, STDOUT_FILENO);
-    dup2(fd, STDERR_FILENO);
-    execv(argv[0], argv.data());
-    _exit(127);
-}
-
-int WaitExit(pid_t pid, int timeoutMs)
-{
-    int status = -1;
-    const bool ended = testproc::WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, timeoutMs);
-    return ended ? status : -1;
-}
-
 Surface Masked(Surface s, const std::vector<Rect> &masks)
 {
     for (const Rect &r : masks)
@@ -118,11 +64,20 @@ bool SameRows(const Surface &a, const Surface &b, int y0, int y1)
 
 int WorldScreen::Simctl(const std::string &command) const
 {
-    std::string cmd = simctl.string() + " --socket " + socket.string();
-    if (timeoutSeconds > 0)
-        cmd += " --timeout " + std::to_string(timeoutSeconds);
-    cmd += " " + command + (bShowErrors ? " > /dev/null" : " > /dev/null 2>&1");
-    return system(cmd.c_str());
+    std::vector<std::string> args = {simctl.string(), "--socket", socket.string()};
+    if (timeoutSeconds > 0) {
+        args.push_back("--timeout");
+        args.push_back(std::to_string(timeoutSeconds));
+    }
+    std::istringstream words(command);
+    for (std::string word; words >> word;)
+        args.push_back(word);
+    SpawnOptions options;
+    options.bErrorsToOut = false;
+    const testsupport::ProgramResult run = testsupport::RunProgram(args, options);
+    if (bShowErrors)
+        std::fputs(run.err.c_str(), stderr);
+    return run.exitCode;
 }
 
 bool WorldScreen::Tap(int x, int y) const

@@ -13,13 +13,13 @@
 #include <vector>
 
 #include "platform/internal.h"
+#include "tests/support/program_runner.h"
 
 namespace worlddriver {
 
 namespace fs = std::filesystem;
 
-// The whole file; empty when it cannot be read.
-std::string ReadText(const fs::path &path);
+using testsupport::ReadText;
 
 // For a failed test: what the launcher printed (launcherOut) and every log
 // of the world, each under its name.
@@ -32,24 +32,10 @@ bool HasRootInEnvironment(pid_t pid, const std::string &root);
 // holds CORTALIX_ROOT=<root>; this process is never one of them.
 std::vector<pid_t> WorldProcesses(const fs::path &root);
 
-// How a program of the world is started.
-struct SpawnOptions {
-    // Sent to the program when the test process ends (a test that dies must
-    // not leave its world running).
-    int deathSignal = 0;
-    std::vector<std::string> unset;                            // variables removed
-    std::vector<std::pair<std::string, std::string>> set;      // variables set
-    bool bNullInput = false;                                   // standard input from /dev/null
-};
-
-// Starts args[0] with args; its standard output and error go to `out`.  The
-// child ends at once (127) when the test process is already gone, when
-// `out` cannot be opened or the program cannot be run.  -1 when fork fails.
-pid_t Spawn(const std::vector<std::string> &args, const fs::path &out, const SpawnOptions &options);
-
-// The wait status of a child, or -1 when it does not end in time (it is
-// reaped when it ended).
-int WaitExit(pid_t pid, int timeoutMs);
+// Programs of the world are started with the shared runner.
+using testsupport::Spawn;
+using testsupport::SpawnOptions;
+using testsupport::WaitExit;
 
 // A rectangle of the screen, edges included.
 struct Rect {
@@ -73,7 +59,8 @@ struct WorldScreen {
     int timeoutSeconds = 0;    // simctl's wait for an answer (0: its own)
     bool bShowErrors = false;  // simctl's error messages go to the test's output
 
-    // Runs "simctl --socket SOCKET COMMAND"; its status as system() gives it.
+    // Runs "simctl --socket SOCKET COMMAND" (COMMAND split at blanks): its
+    // exit status, -1 when it did not end normally.
     int Simctl(const std::string &command) const;
     // A tap, answered once the shell has handled it.
     bool Tap(int x, int y) const;

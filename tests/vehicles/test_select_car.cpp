@@ -129,10 +129,7 @@ protected:
     void SetUp() override
     {
         HeadlessTest::SetUp();
-        char cwd[4096];
-        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-        m_strOldDir = cwd;
-        ASSERT_EQ(chdir(m_strRoot.c_str()), 0);
+        WorkIn(m_strRoot);
         SetLanguage(LANG_EN);
         InitFileName(nullptr);
     }
@@ -143,7 +140,6 @@ protected:
             SendMessage(g_hWndSelectCar, MSG_CLOSE, 0, 0);
         DelPathFreeMemory(pszCarSystemPath);
         DelPathFreeMemory(pszCarTypePath);
-        EXPECT_EQ(chdir(m_strOldDir.c_str()), 0);
         HeadlessTest::TearDown();
     }
 
@@ -165,7 +161,6 @@ protected:
         return p;
     }
 
-    std::string m_strOldDir;
 };
 
 // ---------------------------------------------------------------- the user at the download dialog

@@ -13,6 +13,7 @@
 
 #include "platform/gui.h"
 #include "widgets/ListCtrl.h"
+#include "tests/support/temp_dir.h"
 
 namespace listctrl_test {
 
@@ -54,10 +55,8 @@ class InTempDir : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/listctrl_test_XXXXXX";
-        const char *p = mkdtemp(pattern);
-        ASSERT_NE(p, nullptr);
-        m_dir = p;
+        ASSERT_TRUE(m_tmp.Ok());
+        m_dir = m_tmp.path;
         m_old = std::filesystem::current_path();
         std::filesystem::current_path(m_dir);
     }
@@ -65,13 +64,13 @@ protected:
     {
         std::error_code ec;
         std::filesystem::current_path(m_old, ec);
-        std::filesystem::remove_all(m_dir, ec);
     }
     void WriteProfile(const std::string &content)
     {
         std::ofstream out(m_dir / "revuvi.ini", std::ios::binary);
         out << content;
     }
+    testsupport::TempDir m_tmp{"listctrl_test"};
     std::filesystem::path m_dir;
     std::filesystem::path m_old;
 };

@@ -13,6 +13,7 @@
 #include "resources/SearchID.h"
 #include "widgets/FormatText.h"
 #include "widgets/ListCtrlFormat.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -43,10 +44,8 @@ protected:
     void SetUp() override
     {
         SetLanguage(LANG_EN);
-        char pattern[] = "/tmp/rowbuilder_test_XXXXXX";
-        const char *p = mkdtemp(pattern);
-        ASSERT_NE(p, nullptr);
-        m_dir = p;
+        ASSERT_TRUE(m_tmp.Ok());
+        m_dir = m_tmp.path;
         const std::vector<GagEntry> entries = {
             Entry(0x01, "ENGINE CONTROL MODULE"),
             Entry(0x10, std::string("P0101\0Mass air flow circuit range problem", 41)),
@@ -67,10 +66,9 @@ protected:
     void TearDown() override
     {
         SearchIdCloseFile(m_lib);
-        std::error_code ec;
-        std::filesystem::remove_all(m_dir, ec);
     }
 
+    testsupport::TempDir m_tmp{"rowbuilder_test"};
     std::filesystem::path m_dir;
     FileIssue *m_lib = nullptr;
     char m_buf[1024] = {};
