@@ -505,7 +505,7 @@ TEST_F(BoxLoaderPackets, BlockCounts)
 // The box plays a stray byte before its first acknowledgement.  The resend
 // must start on an empty input queue: reading on from the stray byte puts
 // every later answer out of step and all ten attempts fail.
-TEST(BoxLoaderPackets, StrayBytesBeforeAnAcknowledgementCostOneResend)
+TEST(BoxLoaderResend, StrayBytesBeforeAnAcknowledgementCostOneResend)
 {
     const struct {
         const char *name;

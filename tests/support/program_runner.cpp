@@ -85,7 +85,7 @@ pid_t SpawnTo(const std::vector<std::string> &args, const fs::path &out, const f
     }
     if (!options.bErrorsToOut && !err.empty() && !Redirect(err, STDERR_FILENO))
         _exit(127);
-    execv(path, argv.data());
+    execvp(path, argv.data());
     _exit(127);
 }
 
