@@ -581,6 +581,31 @@ bool CheckingLineWaits()
     return InkInDialog(20, 94, 60, 105) > 0 && InkInDialog(180, 94, 235, 105) == 0;
 }
 
+// The communication process sleeps in a signal wait that lets SIGUSR1
+// through.  Once the dialog has answered the last report of a run, that is
+// the wait for the next request.  Until then a new request must not go out:
+// its signal would merge with the answer's, and the request would be taken
+// for the answer.
+bool CommunicationProcessWaits()
+{
+    std::ifstream in("/proc/" + std::to_string(iCommunicationProcessID) + "/status");
+    std::string line;
+    bool bSleeping = false, bUsr1Open = false;
+    while (std::getline(in, line)) {
+        if (line.rfind("State:", 0) == 0)
+            bSleeping = line.find("\tS") != std::string::npos;
+        else if (line.rfind("SigBlk:", 0) == 0)
+            bUsr1Open = (std::strtoull(line.c_str() + 7, nullptr, 16) & (1ULL << (SIGUSR1 - 1))) == 0;
+    }
+    return bSleeping && bUsr1Open;
+}
+
+// A failure is shown and its run has ended: RETRY may be pressed.
+bool FailureShownAndRunEnded()
+{
+    return RetryBarShown() && CommunicationProcessWaits();
+}
+
 void Press(int x, int y)
 {
     const LPARAM at = static_cast<LPARAM>((y << 16) | x);
@@ -687,7 +712,7 @@ TEST_P(DownloadDialogFailure, OffersRetryWhichRunsAgainAndCancelReturnsTwo)
     const fs::path dir = VersionDirectory(root, "V3.00", c.imageSize);
     ASSERT_TRUE(StartFamily(nullptr, c.readySeconds));
 
-    When("the first failure", RetryBarShown, PressRetry);
+    When("the first failure", FailureShownAndRunEnded, PressRetry);
     // Each run resets the box to its loader twice: the second run has
     // reported its first step, so the retry was taken.
     When("the second failure", [&] { return sim.CountInLog("reset: program loader") >= 4 && RetryBarShown(); },
@@ -736,7 +761,7 @@ TEST_F(DownloadDialogTest, RetryAfterAFailureCanStillSucceed)
     const fs::path dir = VersionDirectory(root, "V1.00", 300, &image);
     ASSERT_TRUE(StartFamily());
 
-    When("the failure", RetryBarShown, PressRetry);
+    When("the failure", FailureShownAndRunEnded, PressRetry);
     When("the download is complete", LogHas(sim, "reset: program running"), PressButton);
     EXPECT_EQ(RunDialog(dir), 1);
     StopFamily();
@@ -817,7 +842,7 @@ TEST_F(DownloadDialogTest, RetryStartsFromScratchSoAnOldFullBarDoesNotStopTheNew
     const fs::path dir = VersionDirectory(root, "V1.00", 256);
     ASSERT_TRUE(StartFamily());
 
-    When("the end failure", RetryBarShown, PressRetry);
+    When("the end failure", FailureShownAndRunEnded, PressRetry);
     When("the second run's handshake",
          [&] { return sim.CountInLog("system request: identity") >= 2 && CheckingLineWaits(); }, PressButton);
     EXPECT_EQ(RunDialog(dir), 2);
@@ -847,7 +872,7 @@ TEST_F(DownloadDialogTest, PaintsTheProgressBarOrTheMissingFileLine)
         fillAt50Right = InkInDialog(122, 200, 225, 208);  // beyond it
         fileLineAt50 = InkInDialog(20, 154, 200, 165);
     });
-    When("the transfer failure", RetryBarShown, [&] {
+    When("the transfer failure", FailureShownAndRunEnded, [&] {
         fillAtFailureLeft = InkInDialog(14, 200, 118, 208);
         // The next run finds no image.
         fs::remove(dir / "DOWNLOAD.BIN");
