@@ -467,7 +467,12 @@ int DialogDownloadProc(HWND hDlg, int message, WPARAM wParam, LPARAM lParam)
             break;
         case IDC_DL_CLOSE:
             DestroyLists();
-            EndDialog(hDlg, s_iStep == DL_STEP_DONE ? 1 : 2);
+            // A dialog the user stopped ends with 2, even when a report of
+            // step 5 reached it before its close: after a press has answered
+            // 255 out of turn, the run's next wait ends at once on that
+            // signal, so the step-7 and step-5 reports come one right after
+            // the other.
+            EndDialog(hDlg, s_iStep == DL_STEP_DONE && !bExitDownload ? 1 : 2);
             g_hDlgDownload = 0;
             break;
         default:

@@ -1,15 +1,27 @@
-// The program download: the run of the communication process against the
-// box simulator, and the modal dialog driven by a scripted communication
-// process.  The show channel and the process family are stood in for here:
-// the run's reports are recorded and answered by a table, the dialog's
-// requests and answers are recorded and answered by the next scripted report.
+// The program download with the real parts around it: this test process is
+// the show process of a real process family (CreateCommunicationProcess with
+// keys of its own), whose communication process runs the download against
+// the box simulator on the world's serial port; reports reach the show side
+// through the real signal handler as MSG_PACKET_READY, and answers go back
+// with SendDataToProcess.
+//
+// The run: a small window registered as the download dialog records each
+// report (step and value from the message, the payload from the channel) and
+// answers it by the test's table.  The dialog: the real modal dialog, with a
+// probe window whose timer plays the user once the box simulator's log or
+// the painted dialog shows that the moment has come.
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <deque>
-#include <functional>
 #include <fstream>
-#include <sstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "box/BoxInterface.h"
 #include "box/Communication.h"
@@ -17,136 +29,23 @@
 #include "shell/MultiProcess.h"
 #include "shell/WindowHandles.h"
 #include "tests/box/BoxTestSupport.h"
+#include "tests/support/ProcessTestSupport.h"
 #include "tests/support/headless_fixture.h"
 
+#ifndef BOX_SIM_PROG
+#error "BOX_SIM_PROG must name the box simulator"
+#endif
+
+namespace {
+
 using boxtest::Bytes;
-using boxtest::RunInChild;
-using boxtest::WorldRoot;
-
-// ---------------------------------------------------------------- stand-ins of the process family
-namespace {
-unsigned char s_Channel[SHOW_CHANNEL_SIZE];
-}
-unsigned char *pDiagnosticShareAddress = s_Channel;
-HWND g_hDlgDownload = 0;
-PLOGFONT pFontMenuTitle = nullptr;
-PLOGFONT pFontMenuText = nullptr;
-PLOGFONT pFontButtonText = nullptr;
-
-namespace {
-
-// ---- the communication side, as the run sees the show process
-std::vector<Bytes> s_Reports;  // payloads of the run's reports
-int s_iStopAtReport = -1;      // index of the report answered with DL_EXIT
-bool s_bShowGone = false;      // the show process cannot be signalled
-
-// ---- the show side, as the dialog sees the communication process
-struct Action {
-    enum Kind { Report, Press, Close, Probe } kind = Report;
-    int step = 0, value = 0;  // Report
-    Bytes boxInfo;            // Report of step 7
-    int x = 0, y = 0;         // Press
-    std::function<void(HDC)> probe;  // Probe: looks at the painted dialog
-};
-std::deque<Action> s_Script;
-std::vector<Bytes> s_Requests;  // download requests of the dialog (payloads)
-std::vector<int> s_Answers;     // answer bytes of the dialog
-bool s_bScriptRanDry = false;
-
-bool s_bAwaitingAnswer = false;  // a report is out and not yet answered
-int s_iIdleTicks = 0;
-int s_iProbeTicks = 0;
-
-// The scripted communication process and user, run from a timer of a window
-// of their own so that each act comes after the dialog handled the last one:
-// a report goes out once the one before was answered, a press once the
-// report before it was answered.
-int DriverProc(HWND hWnd, int message, WPARAM wParam, LPARAM lParam)
-{
-    if (message != MSG_TIMER)
-        return DefaultMainWinProc(hWnd, message, wParam, lParam);
-    if (g_hDlgDownload == 0 || s_bAwaitingAnswer)
-        return 0;
-    if (s_Script.empty()) {
-        // Nothing left to happen although the dialog waits: end it so the
-        // test fails instead of hanging.
-        if (++s_iIdleTicks > 100) {
-            s_bScriptRanDry = true;
-            PostMessage(g_hDlgDownload, MSG_COMMAND, IDC_DL_CLOSE, 0);
-        }
-        return 0;
-    }
-    s_iIdleTicks = 0;
-    if (s_Script.front().kind == Action::Probe && ++s_iProbeTicks < 5)
-        return 0;  // give the dialog time to paint what it was told
-    s_iProbeTicks = 0;
-    Action a = s_Script.front();
-    s_Script.pop_front();
-    if (a.kind == Action::Press) {
-        const LPARAM at = static_cast<LPARAM>((a.y << 16) | a.x);
-        PostMessage(g_hDlgDownload, MSG_LBUTTONDOWN, 0, at);
-        PostMessage(g_hDlgDownload, MSG_LBUTTONUP, 0, at);
-        return 0;
-    }
-    if (a.kind == Action::Close) {
-        PostMessage(g_hDlgDownload, MSG_COMMAND, IDC_DL_CLOSE, 0);
-        return 0;
-    }
-    if (a.kind == Action::Probe) {
-        HDC hdc = GetClientDC(g_hDlgDownload);
-        a.probe(hdc);
-        ReleaseDC(hdc);
-        return 0;
-    }
-    // A report: the packet stands in the channel while the dialog reads it.
-    Bytes payload = {static_cast<unsigned char>(a.step)};
-    if (a.step == DL_STEP_BOXINFO) {
-        payload.insert(payload.end(), a.boxInfo.begin(), a.boxInfo.end());
-        payload.push_back(0);
-    } else {
-        payload.push_back(static_cast<unsigned char>(a.value));
-    }
-    PacketWrite(s_Channel, sizeof s_Channel, 0, CPT_DOWNLOAD, payload.data(), payload.size());
-    s_bAwaitingAnswer = true;
-    PostMessage(g_hDlgDownload, MSG_PACKET_READY, static_cast<WPARAM>(static_cast<intptr_t>(a.step)), a.value);
-    return 0;
-}
-
-}  // namespace
-
-int CommunicationProcessSendDataToShowProcessWaitAnswer(unsigned char ucCode, const void *pData, int iLength)
-{
-    if (ucCode != CPT_DOWNLOAD || iLength < 0)
-        return -1;
-    const auto *p = static_cast<const unsigned char *>(pData);
-    s_Reports.emplace_back(p, p + iLength);
-    if (s_bShowGone)
-        return -1;
-    const unsigned char answer =
-        static_cast<int>(s_Reports.size()) - 1 == s_iStopAtReport ? DL_EXIT : DL_CONTINUE;
-    PacketWrite(s_Channel, sizeof s_Channel, 0, CPT_DOWNLOAD, &answer, 1);
-    return 0;
-}
-
-int SendDataToProcess(int iTarget, unsigned char ucCode, const void *pData, int iLength)
-{
-    if (iTarget != TARGET_COMMUNICATION_PROCESS || ucCode != CPT_DOWNLOAD || pData == nullptr || iLength < 1)
-        return -1;
-    const auto *p = static_cast<const unsigned char *>(pData);
-    if (iLength == 1)
-        s_Answers.push_back(p[0]);
-    else
-        s_Requests.emplace_back(p, p + iLength);
-    s_bAwaitingAnswer = false;
-    return 0;
-}
-
-namespace {
-
-// ================================================================ the run
-
-#ifdef BOX_SIM_PROG
 using boxtest::SimBox;
+using boxtest::WorldRoot;
+namespace fs = std::filesystem;
+
+// Generous bound for anything the tests wait for: a run whose box refuses a
+// command ten times takes about ten seconds.
+constexpr int kWaitMs = 60000;
 
 Bytes MakeImage(size_t size)
 {
@@ -156,74 +55,210 @@ Bytes MakeImage(size_t size)
     return b;
 }
 
-void WriteBytes(const std::filesystem::path &path, const Bytes &bytes)
+void WriteBytes(const fs::path &path, const Bytes &bytes)
 {
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-Bytes ReadBytes(const std::filesystem::path &path)
+Bytes ReadBytes(const fs::path &path)
 {
     std::ifstream in(path, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-struct RunOutcome {
-    int result = 0;
-    std::vector<std::pair<int, int>> steps;  // (signed step, value)
-    Bytes boxInfoReport;                     // payload of the step-7 report
-    int status = -1;
+// A version directory of the world, with a DOWNLOAD.BIN of imageSize bytes
+// unless imageSize is negative.
+fs::path VersionDirectory(const WorldRoot &root, const char *name, long imageSize, Bytes *pImage = nullptr)
+{
+    const fs::path dir = root.path / name;
+    fs::create_directories(dir);
+    if (imageSize >= 0) {
+        const Bytes image = MakeImage(static_cast<size_t>(imageSize));
+        WriteBytes(dir / "DOWNLOAD.BIN", image);
+        if (pImage != nullptr)
+            *pImage = image;
+    }
+    return dir;
+}
+
+// The image as the box holds it: zero-padded to whole blocks.
+Bytes Padded(Bytes image)
+{
+    image.resize((image.size() + 255) / 256 * 256, 0);
+    return image;
+}
+
+std::string BoxInformationField(const char *pRecord, int iField)
+{
+    char text[16] = {};
+    GetBoxInformationText(pRecord, iField, text, sizeof text);
+    return text;
+}
+
+// ---------------------------------------------------------------- the family
+// The communication process notes what its work returned in a pipe that the
+// test process reads (the write end is inherited at the fork).
+int s_iResultPipe[2] = {-1, -1};
+
+void NoteResult(int iResult)
+{
+    const ssize_t n = write(s_iResultPipe[1], &iResult, sizeof iResult);
+    (void)n;
+}
+
+// The real run, with its result noted.
+int DownloadNotingResult(void)
+{
+    const int r = DownloadAtCommunicationProcess();
+    NoteResult(r);
+    return r;
+}
+
+class DownloadFamily : public HeadlessTest {
+protected:
+    void SetUp() override
+    {
+        HeadlessTest::SetUp();
+        testproc::UsePrivateKeys();
+        g_hDlgDownload = 0;
+        ASSERT_EQ(pipe2(s_iResultPipe, O_CLOEXEC | O_NONBLOCK), 0);
+    }
+
+    void TearDown() override
+    {
+        g_hDlgDownload = 0;
+        StopFamily();
+        testproc::RemoveSegments();
+        for (int &fd : s_iResultPipe) {
+            if (fd >= 0)
+                close(fd);
+            fd = -1;
+        }
+        g_iDownloadReadySeconds = DL_READY_SECONDS;
+        HeadlessTest::TearDown();
+    }
+
+    // Forks the family with the world of now (CORTALIX_ROOT) and the ready
+    // time; pOperations null: the box link's operations, as the shell hands
+    // them over.
+    bool StartFamily(const BoxOperations *pOperations = nullptr, int iReadySeconds = DL_READY_SECONDS)
+    {
+        g_iDownloadReadySeconds = iReadySeconds;
+        if (pOperations != nullptr)
+            SetBoxOperations(pOperations);
+        else
+            BoxAttachToProcessFamily();
+        return CreateCommunicationProcess() > 0;
+    }
+
+    void StopFamily()
+    {
+        if (iCommunicationProcessID > 0)
+            DestroyCommunicationProcess();
+    }
+
+    // Runs the message loop until the communication process has noted n
+    // results; they are appended to *pResults.  False on time-out.
+    bool PumpForResults(size_t n, std::vector<int> *pResults, int timeoutMs = kWaitMs)
+    {
+        std::vector<int> &out = *pResults;
+        const size_t target = out.size() + n;
+        return PumpUntil(
+            [&] {
+                int r = 0;
+                while (out.size() < target && read(s_iResultPipe[0], &r, sizeof r) == static_cast<ssize_t>(sizeof r))
+                    out.push_back(r);
+                return out.size() >= target;
+            },
+            timeoutMs);
+    }
 };
 
-// Runs the download for the directory in a child process (a box that cannot
-// be reached ends the process) with the request standing in the channel.
-RunOutcome RunDownload(const std::string &dir, int iStopAt = -1, int iReadySeconds = 500)
+// ================================================================ the run
+
+// The download dialog's part in the run tests: records every report and
+// answers DL_EXIT to the report of index iStopAt, DL_CONTINUE to the others.
+struct Follower {
+    int iStopAt = -1;
+    std::vector<std::pair<int, int>> steps;  // (step, value) as the message carried them
+    std::vector<Bytes> payloads;             // the reports as they stood in the channel
+};
+Follower s_follower;
+
+int FollowerProc(HWND hWnd, int message, WPARAM wParam, LPARAM lParam)
 {
-    std::string out;
-    RunOutcome o;
-    o.status = RunInChild(
-        [&] {
-            s_iStopAtReport = iStopAt;
-            g_iDownloadReadySeconds = iReadySeconds;
-            PacketWrite(s_Channel, sizeof s_Channel, 0, CPT_DOWNLOAD, dir.c_str(), dir.size() + 1);
-            const int r = DownloadAtCommunicationProcess();
-            std::printf("result %d\n", r);
-            for (const Bytes &rep : s_Reports) {
-                std::printf("report %d", static_cast<int>(rep.size()));
-                for (unsigned char c : rep)
-                    std::printf(" %d", c);
-                std::printf("\n");
-            }
-            std::fflush(stdout);
-            return 0;
-        },
-        &out);
-    std::istringstream in(out);
-    std::string word;
-    while (in >> word) {
-        if (word == "result") {
-            in >> o.result;
-        } else if (word == "report") {
-            int n = 0;
-            in >> n;
-            Bytes rep(static_cast<size_t>(n));
-            for (int i = 0; i < n; ++i) {
-                int v = 0;
-                in >> v;
-                rep[static_cast<size_t>(i)] = static_cast<unsigned char>(v);
-            }
-            if (n >= 1)
-                o.steps.emplace_back(static_cast<signed char>(rep[0]), n >= 2 ? rep[1] : -1);
-            if (n >= 1 && rep[0] == DL_STEP_BOXINFO)
-                o.boxInfoReport = rep;
-        }
-    }
-    return o;
+    if (message != MSG_PACKET_READY)
+        return DefaultMainWinProc(hWnd, message, wParam, lParam);
+    s_follower.steps.emplace_back(static_cast<int>(static_cast<intptr_t>(wParam)), static_cast<int>(lParam));
+    size_t size = 0;
+    const unsigned char *payload = PacketPayload(pDiagnosticShareAddress, SHOW_CHANNEL_SIZE, &size);
+    s_follower.payloads.push_back(payload != nullptr ? Bytes(payload, payload + size) : Bytes());
+    const bool bStop = static_cast<int>(s_follower.steps.size()) - 1 == s_follower.iStopAt;
+    const unsigned char answer = bStop ? DL_EXIT : DL_CONTINUE;
+    SendDataToProcess(TARGET_COMMUNICATION_PROCESS, CPT_DOWNLOAD, &answer, 1);
+    return 0;
 }
 
 using Steps = std::vector<std::pair<int, int>>;
 
-TEST(DownloadRun, ReportsProgressInOrderAndProgramsTheBox)
+struct RunOutcome {
+    bool bEnded = false;  // the run noted its result in time
+    int result = 0;
+    Steps steps;
+    std::vector<Bytes> payloads;
+    Bytes boxInfoReport;  // payload of the step-7 report
+};
+
+class DownloadRun : public DownloadFamily {
+protected:
+    // Starts the family whose communication process notes each run's result.
+    bool StartRunFamily(int iReadySeconds = DL_READY_SECONDS)
+    {
+        static const BoxOperations s_operations = {ResetBox, DownloadNotingResult};
+        return StartFamily(&s_operations, iReadySeconds);
+    }
+
+    // Asks the communication process for a download of dir, exactly as the
+    // dialog does, and follows the run until it ends.
+    RunOutcome Run(const std::string &dir, int iStopAt = -1)
+    {
+        if (m_hFollower == 0)
+            m_hFollower = MakeWindow(FollowerProc, RECT{0, 0, 1, 1}, 0xFFFF, 0, false);
+        s_follower = Follower();
+        s_follower.iStopAt = iStopAt;
+        g_hDlgDownload = m_hFollower;
+        RunOutcome o;
+        std::vector<int> results;
+        if (SendDataToProcess(TARGET_COMMUNICATION_PROCESS, CPT_DOWNLOAD, dir.c_str(),
+                              static_cast<int>(dir.size()) + 1) == 0 &&
+            PumpForResults(1, &results)) {
+            o.bEnded = true;
+            o.result = results[0];
+        }
+        g_hDlgDownload = 0;
+        o.steps = s_follower.steps;
+        o.payloads = s_follower.payloads;
+        for (size_t i = 0; i < o.steps.size(); ++i)
+            if (o.steps[i].first == DL_STEP_BOXINFO)
+                o.boxInfoReport = o.payloads[i];
+        // Every report stood in the channel as the message said: the step
+        // byte (failure steps as 251..254) and the value byte.
+        for (size_t i = 0; i < o.steps.size(); ++i) {
+            const Bytes &p = o.payloads[i];
+            EXPECT_GE(p.size(), 2u) << "report " << i;
+            if (p.size() >= 2) {
+                EXPECT_EQ(p[0], static_cast<unsigned char>(o.steps[i].first)) << "report " << i;
+                EXPECT_EQ(p[1], o.steps[i].second) << "report " << i;
+            }
+        }
+        return o;
+    }
+
+    HWND m_hFollower = 0;
+};
+
+TEST_F(DownloadRun, ReportsProgressInOrderAndProgramsTheBox)
 {
     struct Case {
         size_t size;
@@ -241,83 +276,79 @@ TEST(DownloadRun, ReportsProgressInOrderAndProgramsTheBox)
         const auto out = root.path / "image.out";
         SimBox sim(root, {"--image-out", out.string(), "--serial", "CX2099000042"});
         ASSERT_TRUE(sim.Ready());
-        const auto dir = root.path / "V1.00";
-        std::filesystem::create_directories(dir);
-        const Bytes image = MakeImage(c.size);
-        WriteBytes(dir / "DOWNLOAD.BIN", image);
+        Bytes image;
+        const fs::path dir = VersionDirectory(root, "V1.00", static_cast<long>(c.size), &image);
+        ASSERT_TRUE(StartRunFamily());
 
-        const RunOutcome o = RunDownload(dir.string());
-        ASSERT_TRUE(WIFEXITED(o.status) && WEXITSTATUS(o.status) == 0);
+        const RunOutcome o = Run(dir.string());
+        ASSERT_TRUE(o.bEnded);
         EXPECT_EQ(o.result, 0);
-        Steps expected = {{1, 0}, {2, 0}};
-        expected.insert(expected.end(), c.progress.begin(), c.progress.end());
-        expected.push_back({7, -1});
-        expected.push_back({5, 0});
-        for (auto &s : expected)
-            if (s.first == 7)
-                s.second = o.boxInfoReport.size() >= 2 ? o.boxInfoReport[1] : -2;
-        EXPECT_EQ(o.steps, expected);
-
         // Step 7 carries the record read from the box, then one zero byte.
         ASSERT_EQ(o.boxInfoReport.size(), 46u);
-        char serial[16] = {};
-        GetBoxInformationText(reinterpret_cast<const char *>(o.boxInfoReport.data() + 1), BOX_INFO_SERIAL_NUMBER,
-                              serial, sizeof serial);
-        EXPECT_STREQ(serial, "CX2099000042");
+        Steps expected = {{1, 0}, {2, 0}};
+        expected.insert(expected.end(), c.progress.begin(), c.progress.end());
+        expected.push_back({7, o.boxInfoReport[1]});
+        expected.push_back({5, 0});
+        EXPECT_EQ(o.steps, expected);
+        EXPECT_EQ(BoxInformationField(reinterpret_cast<const char *>(o.boxInfoReport.data() + 1),
+                                      BOX_INFO_SERIAL_NUMBER),
+                  "CX2099000042");
         EXPECT_EQ(o.boxInfoReport[45], 0);
 
+        StopFamily();
         sim.Stop();
-        Bytes padded = image;
-        padded.resize((c.size + 255) / 256 * 256, 0);
-        EXPECT_EQ(ReadBytes(out), padded) << "the box holds the image, zero-padded";
+        EXPECT_EQ(ReadBytes(out), Padded(image)) << "the box holds the image, zero-padded";
         EXPECT_EQ(sim.CountInLog("download complete"), 1);
+        EXPECT_EQ(sim.CountInLog("reset: program running"), 1) << "the box runs its new program";
     }
 }
 
-TEST(DownloadRun, MissingImageIsReportedWithoutTouchingTheLoader)
+TEST_F(DownloadRun, MissingOrTooLargeImageIsReportedWithoutTouchingTheLoader)
+{
+    struct Case {
+        const char *name;
+        long size;  // -1: no DOWNLOAD.BIN
+    };
+    // 255 blocks and one byte: a block count that does not fit its byte
+    // would wrap; such an image is refused like a missing one.
+    for (const Case &c : {Case{"missing", -1}, Case{"too large", 256 * 255 + 1}}) {
+        SCOPED_TRACE(c.name);
+        WorldRoot root;
+        SimBox sim(root, {});
+        ASSERT_TRUE(sim.Ready());
+        const fs::path dir = VersionDirectory(root, "V2.00", c.size);
+        ASSERT_TRUE(StartRunFamily());
+        const RunOutcome o = Run(dir.string());
+        ASSERT_TRUE(o.bEnded);
+        EXPECT_EQ(o.result, COMM_ERR_DOWNLOAD_FILE);
+        EXPECT_EQ(o.steps, (Steps{{1, 0}, {2, 0}, {-4, 0}}));
+        StopFamily();
+        sim.Stop();
+        EXPECT_EQ(sim.CountInLog("blocks announced"), 0);
+    }
+}
+
+TEST_F(DownloadRun, SilentLoaderReportsCheckingFailure)
 {
     WorldRoot root;
-    SimBox sim(root, {});
+    // Handshake answers: 1 the 'U' inside the first loader reset text, 2 the
+    // identity request's, 3 the second reset text's, 4 on the loader's ready
+    // handshake, which stays unanswered.
+    SimBox sim(root, {"--fault", "no-answer:handshake:4"});
     ASSERT_TRUE(sim.Ready());
-    const auto dir = root.path / "V2.00";
-    std::filesystem::create_directories(dir);
-    const RunOutcome o = RunDownload(dir.string());
-    EXPECT_EQ(o.result, COMM_ERR_DOWNLOAD_FILE);
-    EXPECT_EQ(o.steps, (Steps{{1, 0}, {2, 0}, {-4, 0}}));
+    const fs::path dir = VersionDirectory(root, "V4.00", 300);
+    ASSERT_TRUE(StartRunFamily(1));
+    const RunOutcome o = Run(dir.string());
+    ASSERT_TRUE(o.bEnded);
+    EXPECT_EQ(o.result, COMM_ERR_NOT_READY);
+    EXPECT_EQ(o.steps, (Steps{{1, 0}, {-2, 0}}));
+    StopFamily();
     sim.Stop();
+    EXPECT_EQ(sim.CountInLog("system request: identity"), 1) << "the identity was read";
     EXPECT_EQ(sim.CountInLog("blocks announced"), 0);
 }
 
-TEST(DownloadRun, ImageTooLargeToAnnounceIsRefusedLikeAMissingOne)
-{
-    WorldRoot root;
-    SimBox sim(root, {});
-    ASSERT_TRUE(sim.Ready());
-    const auto dir = root.path / "V3.00";
-    std::filesystem::create_directories(dir);
-    WriteBytes(dir / "DOWNLOAD.BIN", MakeImage(256 * 255 + 1));
-    const RunOutcome o = RunDownload(dir.string());
-    EXPECT_EQ(o.result, COMM_ERR_DOWNLOAD_FILE);
-    EXPECT_EQ(o.steps, (Steps{{1, 0}, {2, 0}, {-4, 0}}));
-    sim.Stop();
-    EXPECT_EQ(sim.CountInLog("blocks announced"), 0) << "a wrapped block count never reaches the box";
-}
-
-TEST(DownloadRun, SilentLoaderReportsCheckingFailure)
-{
-    WorldRoot root;
-    // The identity handshake is answered, the loader's ready handshake is not.
-    SimBox sim(root, {"--fault", "no-answer:handshake:2"});
-    ASSERT_TRUE(sim.Ready());
-    const auto dir = root.path / "V4.00";
-    std::filesystem::create_directories(dir);
-    WriteBytes(dir / "DOWNLOAD.BIN", MakeImage(300));
-    const RunOutcome o = RunDownload(dir.string(), -1, 1);
-    EXPECT_EQ(o.result, COMM_ERR_NOT_READY);
-    EXPECT_EQ(o.steps, (Steps{{1, 0}, {-2, 0}}));
-}
-
-TEST(DownloadRun, RefusedBlockReportsTransferFailureAndEndRefusalItsOwn)
+TEST_F(DownloadRun, RefusedBlockReportsTransferFailureAndEndRefusalItsOwn)
 {
     struct Case {
         const char *fault;
@@ -333,18 +364,20 @@ TEST(DownloadRun, RefusedBlockReportsTransferFailureAndEndRefusalItsOwn)
         WorldRoot root;
         SimBox sim(root, {"--fault", c.fault});
         ASSERT_TRUE(sim.Ready());
-        const auto dir = root.path / "V5.00";
-        std::filesystem::create_directories(dir);
-        WriteBytes(dir / "DOWNLOAD.BIN", MakeImage(256 + 10));
-        const RunOutcome o = RunDownload(dir.string());
+        const fs::path dir = VersionDirectory(root, "V5.00", 256 + 10);
+        ASSERT_TRUE(StartRunFamily());
+        const RunOutcome o = Run(dir.string());
+        ASSERT_TRUE(o.bEnded);
         EXPECT_NE(o.result, 0);
         EXPECT_EQ(o.steps, c.steps);
+        StopFamily();
         sim.Stop();
         EXPECT_EQ(sim.CountInLog("download complete"), 0);
+        EXPECT_EQ(sim.CountInLog("reset: program"), 2) << "no normal reset after a failed transfer";
     }
 }
 
-TEST(DownloadRun, StrayByteOfTheBoxCostsNoCommandOfTheTransfer)
+TEST_F(DownloadRun, StrayByteOfTheBoxCostsNoCommandOfTheTransfer)
 {
     struct Case {
         const char *fault;
@@ -367,144 +400,116 @@ TEST(DownloadRun, StrayByteOfTheBoxCostsNoCommandOfTheTransfer)
         const auto out = root.path / "image.out";
         SimBox sim(root, {"--fault", c.fault, "--image-out", out.string()});
         ASSERT_TRUE(sim.Ready());
-        const auto dir = root.path / "V7.00";
-        std::filesystem::create_directories(dir);
-        const Bytes image = MakeImage(600);
-        WriteBytes(dir / "DOWNLOAD.BIN", image);
+        Bytes image;
+        const fs::path dir = VersionDirectory(root, "V7.00", 600, &image);
+        ASSERT_TRUE(StartRunFamily());
 
-        const RunOutcome o = RunDownload(dir.string());
-        ASSERT_TRUE(WIFEXITED(o.status) && WEXITSTATUS(o.status) == 0);
+        const RunOutcome o = Run(dir.string());
+        ASSERT_TRUE(o.bEnded);
         EXPECT_EQ(o.result, 0);
         ASSERT_FALSE(o.steps.empty());
         EXPECT_EQ(o.steps.back(), std::make_pair(static_cast<int>(DL_STEP_DONE), 0));
+        StopFamily();
         sim.Stop();
         EXPECT_EQ(sim.CountInLog("fault: stray byte"), 1);
         EXPECT_EQ(sim.CountInLog("blocks announced"), 1) << "the block count went out once";
         EXPECT_EQ(sim.CountInLog("acknowledged again"), c.resends);
         EXPECT_EQ(sim.CountInLog("download complete"), 1);
-        Bytes padded = image;
-        padded.resize(768, 0);
-        EXPECT_EQ(ReadBytes(out), padded);
+        EXPECT_EQ(ReadBytes(out), Padded(image));
     }
 }
 
-TEST(DownloadRun, StopAnswersEndTheRun)
+TEST_F(DownloadRun, StopAnswersEndTheRun)
 {
     struct Case {
         int stopAt;  // report index answered with DL_EXIT
         Steps steps;
         int result;
+        int blocks;  // blocks the box received
     };
     const Case cases[] = {
-        {0, {{1, 0}}, 1},                  // after the reset
-        {1, {{1, 0}, {2, 0}}, 1},          // after the handshake
-        {2, {{1, 0}, {2, 0}, {3, 0}}, 0},  // during the transfer: no more blocks
+        {0, {{1, 0}}, 1, 0},                  // after the reset
+        {1, {{1, 0}, {2, 0}}, 1, 0},          // after the handshake
+        {2, {{1, 0}, {2, 0}, {3, 0}}, 0, 1},  // during the transfer: no more blocks
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.stopAt);
         WorldRoot root;
         SimBox sim(root, {});
         ASSERT_TRUE(sim.Ready());
-        const auto dir = root.path / "V6.00";
-        std::filesystem::create_directories(dir);
-        WriteBytes(dir / "DOWNLOAD.BIN", MakeImage(256 * 3));
-        const RunOutcome o = RunDownload(dir.string(), c.stopAt);
+        const fs::path dir = VersionDirectory(root, "V6.00", 256 * 3);
+        ASSERT_TRUE(StartRunFamily());
+        const RunOutcome o = Run(dir.string(), c.stopAt);
+        ASSERT_TRUE(o.bEnded);
         EXPECT_EQ(o.result, c.result);
         EXPECT_EQ(o.steps, c.steps);
+        StopFamily();
         sim.Stop();
+        EXPECT_EQ(sim.CountInLog("loader: block "), c.blocks);
         EXPECT_EQ(sim.CountInLog("download complete"), 0);
     }
 }
 
 // No serial device (the box is not plugged in): the run reports that the box
-// does not answer, at once, and the communication process lives on for the
-// next request.
-TEST(DownloadRun, MissingPortFailsAtOnceAndTheProcessGoesOn)
+// does not answer, at once, and the communication process lives on and
+// serves the next request the same way.
+TEST_F(DownloadRun, MissingPortFailsAtOnceAndTheProcessGoesOn)
 {
     WorldRoot root;  // no dev/ttyS1
-    const auto dir = root.path / "V8.00";
-    std::filesystem::create_directories(dir);
-    const RunOutcome o = RunDownload(dir.string());
-    ASSERT_TRUE(WIFEXITED(o.status));
-    EXPECT_EQ(WEXITSTATUS(o.status), 0) << "the run returned instead of ending the process";
-    EXPECT_EQ(o.result, COMM_ERR_OPEN);
-    EXPECT_EQ(o.steps, (std::vector<std::pair<int, int>>{{DL_STEP_NO_LOADER, 0}}));
+    const fs::path dir = VersionDirectory(root, "V8.00", 300);
+    ASSERT_TRUE(StartRunFamily());
+    for (int request = 0; request < 2; ++request) {
+        SCOPED_TRACE(request);
+        const RunOutcome o = Run(dir.string());
+        ASSERT_TRUE(o.bEnded);
+        EXPECT_EQ(o.result, COMM_ERR_OPEN);
+        EXPECT_EQ(o.steps, (Steps{{DL_STEP_NO_LOADER, 0}}));
+        EXPECT_TRUE(testproc::IsRunning(iCommunicationProcessID));
+    }
 }
 
-#endif  // BOX_SIM_PROG
+// DownloadCommunication on its own, in the communication process: the report
+// bytes it sends and how it reads the answer.
+std::vector<std::pair<int, int>> s_vecReportsToSend;
 
-TEST(DownloadRun, ReportAndAnswerBytes)
+int SendReportsNotingAnswers(void)
 {
-    s_Reports.clear();
-    s_iStopAtReport = 1;
-    s_bShowGone = false;
-    EXPECT_EQ(DownloadCommunication(DL_STEP_NO_FILE, 0), 0);
-    EXPECT_EQ(DownloadCommunication(DL_STEP_PROGRESS, 42), 1) << "an answer of 255 stops";
-    ASSERT_EQ(s_Reports.size(), 2u);
-    EXPECT_EQ(s_Reports[0], (Bytes{252, 0})) << "failure steps travel as 251..254";
-    EXPECT_EQ(s_Reports[1], (Bytes{3, 42}));
-    s_bShowGone = true;
-    EXPECT_EQ(DownloadCommunication(DL_STEP_PROGRESS, 50), 1) << "with nobody following, the run stops";
-    s_bShowGone = false;
+    for (const auto &r : s_vecReportsToSend)
+        NoteResult(DownloadCommunication(r.first, r.second));
+    return 0;
+}
+
+TEST_F(DownloadRun, ReportAndAnswerBytes)
+{
+    WorldRoot root;
+    s_vecReportsToSend = {{DL_STEP_NO_FILE, 0}, {DL_STEP_PROGRESS, 42}};
+    static const BoxOperations s_operations = {ResetBox, SendReportsNotingAnswers};
+    ASSERT_TRUE(StartFamily(&s_operations));
+    const std::string request = "/V";
+
+    const HWND hFollower = MakeWindow(FollowerProc, RECT{0, 0, 1, 1}, 0xFFFF, 0, false);
+    s_follower = Follower();
+    s_follower.iStopAt = 1;
+    g_hDlgDownload = hFollower;
+    ASSERT_EQ(SendDataToProcess(TARGET_COMMUNICATION_PROCESS, CPT_DOWNLOAD, request.c_str(), 3), 0);
+    std::vector<int> results;
+    ASSERT_TRUE(PumpForResults(2, &results));
+    EXPECT_EQ(results, (std::vector<int>{0, 1})) << "an answer of 255 stops";
+    ASSERT_EQ(s_follower.payloads.size(), 2u);
+    EXPECT_EQ(s_follower.payloads[0], (Bytes{252, 0})) << "failure steps travel as 251..254";
+    EXPECT_EQ(s_follower.payloads[1], (Bytes{3, 42}));
+    EXPECT_EQ(s_follower.steps, (Steps{{-4, 0}, {3, 42}}));
+
+    // With nobody following, the show process answers 255 itself: the run stops.
+    g_hDlgDownload = 0;
+    results.clear();
+    ASSERT_EQ(SendDataToProcess(TARGET_COMMUNICATION_PROCESS, CPT_DOWNLOAD, request.c_str(), 3), 0);
+    ASSERT_TRUE(PumpForResults(2, &results));
+    EXPECT_EQ(results, (std::vector<int>{1, 1}));
+    EXPECT_EQ(s_follower.payloads.size(), 2u) << "no report reached the window";
 }
 
 // ================================================================ the dialog
-
-class DownloadDialogTest : public HeadlessTest {
-protected:
-    void SetUp() override
-    {
-        HeadlessTest::SetUp();
-        ResetScript();
-    }
-    static void ResetScript()
-    {
-        s_Script.clear();
-        s_Requests.clear();
-        s_Answers.clear();
-        s_bScriptRanDry = false;
-        s_bAwaitingAnswer = false;
-        s_iIdleTicks = 0;
-    }
-    int RunDialog(const char *path = "/mnt/VEHICLES/DEMO/V1.00")
-    {
-        HWND owner = MakeWindow(DefaultMainWinProc, RECT{0, 0, 240, 300});
-        HWND driver = MakeWindow(DriverProc, RECT{0, 0, 1, 1}, 0xFFFF, 0, false);
-        SetTimer(driver, 1, 1);
-        PumpFor(20);
-        const int r = CreateDownloadDialog(owner, path);
-        KillTimer(driver, 0);
-        EXPECT_EQ(g_hDlgDownload, 0u) << "the dialog forgets itself when it ends";
-        EXPECT_FALSE(s_bScriptRanDry) << "the dialog waited for more than the script held";
-        return r;
-    }
-    static Action R(int step, int value = 0)
-    {
-        Action a;
-        a.step = step;
-        a.value = value;
-        return a;
-    }
-    static Action Press(int x, int y)
-    {
-        Action a;
-        a.kind = Action::Press;
-        a.x = x;
-        a.y = y;
-        return a;
-    }
-    static Action Probe(std::function<void(HDC)> fn)
-    {
-        Action a;
-        a.kind = Action::Probe;
-        a.probe = std::move(fn);
-        return a;
-    }
-    // The single button fills the bar; RETRY is its left half, CANCEL its right.
-    static Action Button() { return Press(120, 270); }
-    static Action Retry() { return Press(60, 270); }
-    static Action Cancel() { return Press(180, 270); }
-};
 
 // Pixels of a rectangle (corners inclusive) that differ from the dialog's background.
 int InkIn(HDC hdc, int x0, int y0, int x1, int y1)
@@ -516,107 +521,374 @@ int InkIn(HDC hdc, int x0, int y0, int x1, int y1)
     return n;
 }
 
-Bytes PathRequest(const std::string &path)
+// The user: each act waits for its moment, looked at on every tick of the
+// probe's timer.  A tick comes only when every queued message and paint of
+// the dialog has been handled, so the painted dialog is up to date then.
+struct Act {
+    std::string what;
+    std::function<bool()> when;
+    std::function<void()> act;
+};
+std::deque<Act> s_acts;
+std::string s_strStalledAt;  // the act that never came (the dialog was closed)
+long long s_llDeadline = 0;
+
+int ProbeProc(HWND hWnd, int message, WPARAM wParam, LPARAM lParam)
 {
-    Bytes b(path.begin(), path.end());
-    b.push_back(0);
-    return b;
+    if (message != MSG_TIMER)
+        return DefaultMainWinProc(hWnd, message, wParam, lParam);
+    if (g_hDlgDownload == 0 || s_acts.empty())
+        return 0;
+    if (MonotonicMs() > s_llDeadline) {
+        // Nothing more happens although the dialog waits: end it so that
+        // the test fails instead of hanging.
+        s_strStalledAt = s_acts.front().what;
+        s_acts.clear();
+        PostMessage(g_hDlgDownload, MSG_COMMAND, IDC_DL_CLOSE, 0);
+        return 0;
+    }
+    if (!s_acts.front().when())
+        return 0;
+    const Act a = s_acts.front();
+    s_acts.pop_front();
+    a.act();
+    return 0;
+}
+
+// Looks at the dialog as painted.
+int InkInDialog(int x0, int y0, int x1, int y1)
+{
+    if (g_hDlgDownload == 0)
+        return 0;
+    HDC hdc = GetClientDC(g_hDlgDownload);
+    const int n = InkIn(hdc, x0, y0, x1, y1);
+    ReleaseDC(hdc);
+    return n;
+}
+
+// The bar holds RETRY and CANCEL: the frame between the two buttons runs
+// down the middle of the bar (the single button has none there; its caption
+// is lower).
+bool RetryBarShown()
+{
+    return InkInDialog(119, 244, 120, 252) > 0;
+}
+
+// The status line at y = 94 reads "Checking CORTALIX... " (step 1): text at
+// its start, nothing where "[SUCCESS]" or "[FAILURE]" would stand.
+bool CheckingLineWaits()
+{
+    return InkInDialog(20, 94, 60, 105) > 0 && InkInDialog(180, 94, 235, 105) == 0;
+}
+
+// The communication process sleeps in a signal wait that lets SIGUSR1
+// through.  Once the dialog has answered the last report of a run, that is
+// the wait for the next request.  Until then a new request must not go out:
+// its signal would merge with the answer's, and the request would be taken
+// for the answer.
+bool CommunicationProcessWaits()
+{
+    std::ifstream in("/proc/" + std::to_string(iCommunicationProcessID) + "/status");
+    std::string line;
+    bool bSleeping = false, bUsr1Open = false;
+    while (std::getline(in, line)) {
+        if (line.rfind("State:", 0) == 0)
+            bSleeping = line.find("\tS") != std::string::npos;
+        else if (line.rfind("SigBlk:", 0) == 0)
+            bUsr1Open = (std::strtoull(line.c_str() + 7, nullptr, 16) & (1ULL << (SIGUSR1 - 1))) == 0;
+    }
+    return bSleeping && bUsr1Open;
+}
+
+// A failure is shown and its run has ended: RETRY may be pressed.
+bool FailureShownAndRunEnded()
+{
+    return RetryBarShown() && CommunicationProcessWaits();
+}
+
+void Press(int x, int y)
+{
+    const LPARAM at = static_cast<LPARAM>((y << 16) | x);
+    PostMessage(g_hDlgDownload, MSG_LBUTTONDOWN, 0, at);
+    PostMessage(g_hDlgDownload, MSG_LBUTTONUP, 0, at);
+}
+
+// The single button fills the bar; RETRY is its left half, CANCEL its right.
+void PressButton() { Press(120, 270); }
+void PressRetry() { Press(60, 270); }
+void PressCancel() { Press(180, 270); }
+
+class DownloadDialogTest : public DownloadFamily {
+protected:
+    void SetUp() override
+    {
+        DownloadFamily::SetUp();
+        s_acts.clear();
+        s_strStalledAt.clear();
+    }
+
+    void When(const std::string &what, std::function<bool()> when, std::function<void()> act)
+    {
+        s_acts.push_back(Act{what, std::move(when), std::move(act)});
+    }
+
+    // Runs the modal dialog for dir with the acts queued so far.
+    int RunDialog(const fs::path &dir)
+    {
+        HWND owner = MakeWindow(DefaultMainWinProc, RECT{0, 0, 240, 300});
+        HWND probe = MakeWindow(ProbeProc, RECT{0, 0, 1, 1}, 0xFFFF, 0, false);
+        s_llDeadline = MonotonicMs() + kWaitMs;
+        SetTimer(probe, 1, 1);
+        const int r = CreateDownloadDialog(owner, dir.c_str());
+        KillTimer(probe, 1);
+        EXPECT_EQ(g_hDlgDownload, 0u) << "the dialog forgets itself when it ends";
+        EXPECT_EQ(s_strStalledAt, "") << "the dialog was closed while waiting for this";
+        EXPECT_TRUE(s_acts.empty()) << "the dialog ended before: " << s_acts.front().what;
+        return r;
+    }
+
+    // Runs the loop until the box simulator's log holds text n times.
+    bool WaitForLog(const SimBox &sim, const std::string &text, int n = 1)
+    {
+        return PumpUntil([&] { return sim.CountInLog(text) >= n; }, kWaitMs);
+    }
+};
+
+std::function<bool()> LogHas(const SimBox &sim, const std::string &text, int n = 1)
+{
+    return [&sim, text, n] { return sim.CountInLog(text) >= n; };
 }
 
 TEST_F(DownloadDialogTest, CompletedDownloadAndOkReturnsOneAndKeepsTheNewBoxInformation)
 {
-    Action info = R(DL_STEP_BOXINFO);
-    for (int i = 0; i < BOX_INFORMATION_LENGTH; ++i)
-        info.boxInfo.push_back(static_cast<unsigned char>('A' + i % 26));
-    s_Script = {R(1), R(2), R(3, 0), R(3, 50), R(3, 100), info, R(5), Button()};
+    WorldRoot root;
+    const auto out = root.path / "image.out";
+    SimBox sim(root, {"--image-out", out.string(), "--serial", "CX2099000042", "--software", "5.6", "--hardware",
+                      "7.8"});
+    ASSERT_TRUE(sim.Ready());
+    Bytes image;
+    const fs::path dir = VersionDirectory(root, "V1.00", 600, &image);
+    ASSERT_TRUE(StartFamily());
     memset(g_BoxInformation, 0, sizeof g_BoxInformation);
 
-    EXPECT_EQ(RunDialog(), 1);
-    EXPECT_EQ(s_Requests, std::vector<Bytes>{PathRequest("/mnt/VEHICLES/DEMO/V1.00")});
-    EXPECT_EQ(s_Answers, std::vector<int>(7, DL_CONTINUE));
-    EXPECT_EQ(Bytes(g_BoxInformation, g_BoxInformation + BOX_INFORMATION_LENGTH), info.boxInfo);
+    // The box is reset to its new program once step 5 has been answered.
+    When("the download is complete", LogHas(sim, "reset: program running"), PressButton);
+    EXPECT_EQ(RunDialog(dir), 1);
+
+    EXPECT_EQ(BoxInformationField(g_BoxInformation, BOX_INFO_SERIAL_NUMBER), "CX2099000042");
+    EXPECT_EQ(BoxInformationField(g_BoxInformation, BOX_INFO_SOFTWARE_VERSION), "5.6");
+    EXPECT_EQ(BoxInformationField(g_BoxInformation, BOX_INFO_HARDWARE_VERSION), "7.8");
+    StopFamily();
+    sim.Stop();
+    EXPECT_EQ(sim.CountInLog("system request: identity"), 1) << "one request";
+    EXPECT_EQ(sim.CountInLog("download complete"), 1);
+    EXPECT_EQ(ReadBytes(out), Padded(image)) << "the request named the version directory";
 }
 
-TEST_F(DownloadDialogTest, FailureOffersRetryWhichRunsAgainAndCancelReturnsTwo)
+// A failure offers RETRY and CANCEL: RETRY runs the download again from the
+// start with the same directory, CANCEL ends the dialog with 2.
+struct FailureCase {
+    const char *name;
+    long imageSize;  // -1: no DOWNLOAD.BIN
+    std::vector<std::string> simArgs;
+    int readySeconds;
+    const char *failureLog;  // what the box logs of the two runs' failures
+    int failureLogCount;
+};
+
+void PrintTo(const FailureCase &c, std::ostream *os)
 {
-    struct Case {
-        int failure;
-    };
-    for (const Case c : {Case{DL_STEP_NO_FILE}, Case{DL_STEP_NO_LOADER}, Case{DL_STEP_XFER_FAIL},
-                         Case{DL_STEP_END_FAIL}}) {
-        SCOPED_TRACE(c.failure);
-        ResetScript();
-        // The bar now holds RETRY and CANCEL: the left half starts the run
-        // again with the same path, the right half cancels.
-        s_Script = {R(1), R(2), R(c.failure), Retry(), R(1), R(c.failure), Cancel()};
-        EXPECT_EQ(RunDialog("/V/X"), 2);
-        EXPECT_EQ(s_Requests, (std::vector<Bytes>{PathRequest("/V/X"), PathRequest("/V/X")}));
-        EXPECT_EQ(s_Answers, std::vector<int>(5, DL_CONTINUE));
-    }
+    *os << c.name;
 }
+
+class DownloadDialogFailure : public DownloadDialogTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(DownloadDialogFailure, OffersRetryWhichRunsAgainAndCancelReturnsTwo)
+{
+    const FailureCase &c = GetParam();
+    WorldRoot root;
+    SimBox sim(root, c.simArgs);
+    ASSERT_TRUE(sim.Ready());
+    const fs::path dir = VersionDirectory(root, "V3.00", c.imageSize);
+    ASSERT_TRUE(StartFamily(nullptr, c.readySeconds));
+
+    When("the first failure", FailureShownAndRunEnded, PressRetry);
+    // Each run resets the box to its loader twice: the second run has
+    // reported its first step, so the retry was taken.
+    When("the second failure", [&] { return sim.CountInLog("reset: program loader") >= 4 && RetryBarShown(); },
+         PressCancel);
+    EXPECT_EQ(RunDialog(dir), 2);
+
+    StopFamily();
+    sim.Stop();
+    EXPECT_EQ(sim.CountInLog("reset: program loader"), 4) << "one run per request";
+    EXPECT_EQ(sim.CountInLog(c.failureLog), c.failureLogCount) << "both runs reached the same failure";
+    EXPECT_EQ(sim.CountInLog("download complete"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, DownloadDialogFailure,
+    ::testing::Values(
+        // -4: no DOWNLOAD.BIN; the loader hears nothing of either run.
+        FailureCase{"NoFile", -1, {}, DL_READY_SECONDS, "blocks announced", 0},
+        // -2: from the fourth handshake answer on (the first run's loader
+        // handshake) the box is silent; the second run cannot read the
+        // identity either.
+        FailureCase{"NoLoader", 300, {"--fault", "no-answer:handshake:4"}, 1, "system request: identity", 1},
+        // -3: the first block of the first run, then the block count of the
+        // second is refused ten times each.
+        FailureCase{"BlockRefused", 300, {"--fault", "refuse:loader:3"}, DL_READY_SECONDS, "fault: loader command",
+                    20},
+        // -5: the end command of each run is refused ten times (loader
+        // answers 4 to 13 of the first run, 17 to 26 of the second).
+        FailureCase{"EndRefused",
+                    256,
+                    {"--fault", "refuse:loader:4:10", "--fault", "refuse:loader:17:10"},
+                    DL_READY_SECONDS,
+                    "fault: loader command 7 refused",
+                    20}),
+    [](const ::testing::TestParamInfo<FailureCase> &info) { return std::string(info.param.name); });
 
 TEST_F(DownloadDialogTest, RetryAfterAFailureCanStillSucceed)
 {
-    s_Script = {R(1), R(2), R(DL_STEP_XFER_FAIL), Retry(), R(1), R(2), R(3, 100), R(5), Button()};
-    EXPECT_EQ(RunDialog(), 1);
-    EXPECT_EQ(s_Requests.size(), 2u);
+    WorldRoot root;
+    const auto out = root.path / "image.out";
+    // The first block is refused ten times (loader answers 3 to 12): the
+    // first run fails, the second goes through.
+    SimBox sim(root, {"--fault", "refuse:loader:3:10", "--image-out", out.string()});
+    ASSERT_TRUE(sim.Ready());
+    Bytes image;
+    const fs::path dir = VersionDirectory(root, "V1.00", 300, &image);
+    ASSERT_TRUE(StartFamily());
+
+    When("the failure", FailureShownAndRunEnded, PressRetry);
+    When("the download is complete", LogHas(sim, "reset: program running"), PressButton);
+    EXPECT_EQ(RunDialog(dir), 1);
+    StopFamily();
+    sim.Stop();
+    EXPECT_EQ(sim.CountInLog("blocks announced"), 2) << "two runs";
+    EXPECT_EQ(ReadBytes(out), Padded(image));
 }
 
+// Answers: 1 block count, 2 begin, 3 to 7 the five blocks; from the second
+// block on the box takes a second for each (the shell waits two for a byte),
+// so the press comes while the transfer goes on.
 TEST_F(DownloadDialogTest, CancelDuringTheTransferStopsTheRunAtItsNextReport)
 {
-    s_Script = {R(1), R(2), R(3, 0), Button(), R(3, 33)};
-    EXPECT_EQ(RunDialog(), 2);
-    ASSERT_EQ(s_Answers.size(), 4u);
-    EXPECT_EQ(s_Answers.back(), DL_EXIT) << "the report after the press is answered with 255";
+    WorldRoot root;
+    SimBox sim(root, {"--fault", "slow:loader:4", "--slow-ms", "1000"});
+    ASSERT_TRUE(sim.Ready());
+    const fs::path dir = VersionDirectory(root, "V1.00", 256 * 5);
+    ASSERT_TRUE(StartFamily());
+
+    int iBlocksAtPress = -1;
+    When("the second block", LogHas(sim, "loader: block 2"), [&] {
+        iBlocksAtPress = sim.CountInLog("loader: block ");
+        PressButton();
+    });
+    EXPECT_EQ(RunDialog(dir), 2);
+    // The run stops after the report that follows the press; the block sent
+    // before it was answered is the last the box gets.  It ends with the
+    // normal reset (the last loader command was acknowledged).
+    ASSERT_TRUE(WaitForLog(sim, "reset: no valid program"));
+    StopFamily();
+    sim.Stop();
+    EXPECT_GE(iBlocksAtPress, 2);
+    EXPECT_LE(sim.CountInLog("loader: block "), iBlocksAtPress + 1);
+    EXPECT_EQ(sim.CountInLog("download complete"), 0);
 }
 
-TEST_F(DownloadDialogTest, CancelAfterTheLastBlockAnswersAtOnceAndClosesOnTheNextReport)
+// The press after the last block: the run waits for the end command's
+// acknowledgement (which the box gives late), not for an answer; the dialog
+// answers 255 at once and closes on the next report, without taking the box
+// information it carries.
+TEST_F(DownloadDialogTest, CancelAfterTheLastBlockClosesOnTheNextReport)
 {
-    s_Script = {R(1), R(2), R(3, 100), Button(), R(DL_STEP_BOXINFO)};
-    s_Script[4].boxInfo.assign(BOX_INFORMATION_LENGTH, 'x');
-    EXPECT_EQ(RunDialog(), 2);
-    // The press answers 255 itself (the run waits on the end command, not on
-    // a report), the step-7 report is answered 255 again.
-    EXPECT_EQ(s_Answers, (std::vector<int>{DL_CONTINUE, DL_CONTINUE, DL_CONTINUE, DL_EXIT, DL_EXIT}));
+    WorldRoot root;
+    // Answers: 1 block count, 2 begin, 3 the block, 4 the end command.
+    SimBox sim(root, {"--fault", "slow:loader:4:1", "--slow-ms", "1500", "--serial", "CX2099000042"});
+    ASSERT_TRUE(sim.Ready());
+    const fs::path dir = VersionDirectory(root, "V1.00", 256);
+    ASSERT_TRUE(StartFamily());
+    memset(g_BoxInformation, 0, sizeof g_BoxInformation);
+
+    bool bBoxInformationBeforePress = false;
+    When("the end command", LogHas(sim, "download complete"), [&] {
+        bBoxInformationBeforePress = g_BoxInformation[BOX_INFO_SERIAL_OFFSET] == 0;
+        PressButton();
+    });
+    EXPECT_EQ(RunDialog(dir), 2);
+    ASSERT_TRUE(bBoxInformationBeforePress) << "the press came after the step-7 report";
+    EXPECT_EQ(BoxInformationField(g_BoxInformation, BOX_INFO_SERIAL_NUMBER), "");
+    // The box has its program all the same, and is reset to run it.
+    ASSERT_TRUE(WaitForLog(sim, "reset: program running"));
+    StopFamily();
+    sim.Stop();
+    EXPECT_EQ(sim.CountInLog("download complete"), 1);
 }
 
+// A first run reaches 100 % and then fails at the end command; after RETRY
+// the user cancels while the new run waits for the loader.  The old percent
+// must not make the press answer 255 out of turn: the new run stops at its
+// next report, before any transfer.
 TEST_F(DownloadDialogTest, RetryStartsFromScratchSoAnOldFullBarDoesNotStopTheNewRun)
 {
-    // A first run that reached 100 % and then failed the end command; after
-    // RETRY the user cancels while the new run waits in the handshake.  The
-    // old percent must not make the press answer 255 out of turn.
-    s_Script = {R(1), R(2), R(3, 100), R(DL_STEP_END_FAIL), Retry(), R(1), Button(), R(2)};
-    EXPECT_EQ(RunDialog(), 2);
-    EXPECT_EQ(s_Answers, (std::vector<int>{DL_CONTINUE, DL_CONTINUE, DL_CONTINUE, DL_CONTINUE, DL_CONTINUE,
-                                           DL_EXIT}));
+    WorldRoot root;
+    // The end command of the first run is refused ten times (loader answers
+    // 4 to 13); after each reset the box is deaf for a while, so the first
+    // handshake attempt of each run goes unanswered.
+    SimBox sim(root, {"--fault", "refuse:loader:4:10", "--boot-ms", "1500"});
+    ASSERT_TRUE(sim.Ready());
+    const fs::path dir = VersionDirectory(root, "V1.00", 256);
+    ASSERT_TRUE(StartFamily());
+
+    When("the end failure", FailureShownAndRunEnded, PressRetry);
+    When("the second run's handshake",
+         [&] { return sim.CountInLog("system request: identity") >= 2 && CheckingLineWaits(); }, PressButton);
+    EXPECT_EQ(RunDialog(dir), 2);
+    StopFamily();
+    sim.Stop();
+    EXPECT_EQ(sim.CountInLog("blocks announced"), 1) << "the second run sent nothing to the loader";
 }
-
-}  // namespace
-
-namespace {
 
 TEST_F(DownloadDialogTest, PaintsTheProgressBarOrTheMissingFileLine)
 {
+    WorldRoot root;
+    // Two full blocks and a partial one; the partial one (loader answer 5)
+    // is refused ten times, so the dialog shows 50 % for ten seconds and
+    // then the transfer failure.
+    SimBox sim(root, {"--fault", "refuse:loader:5:10"});
+    ASSERT_TRUE(sim.Ready());
+    const fs::path dir = VersionDirectory(root, "V1.00", 600);
+    ASSERT_TRUE(StartFamily());
+
     // The progress frame is 10,189 - 229,219; its fill starts 3 pixels in
     // (x 13) and is percent x 214 / 100 wide.
     int fillAt50Left = -1, fillAt50Right = -1, fileLineAt50 = -1;
+    int fillAtFailureLeft = -1;
     int frameAtMissing = -1, fileLineAtMissing = -1;
-    s_Script = {R(1), R(2), R(3, 50),
-                Probe([&](HDC hdc) {
-                    fillAt50Left = InkIn(hdc, 14, 200, 118, 208);   // inside the first half
-                    fillAt50Right = InkIn(hdc, 122, 200, 225, 208);  // beyond it
-                    fileLineAt50 = InkIn(hdc, 20, 154, 200, 165);
-                }),
-                R(DL_STEP_NO_FILE),
-                Probe([&](HDC hdc) {
-                    frameAtMissing = InkIn(hdc, 10, 189, 229, 189);
-                    fileLineAtMissing = InkIn(hdc, 20, 154, 200, 165);
-                }),
-                Cancel()};
-    EXPECT_EQ(RunDialog(), 2);
+    When("50 %", LogHas(sim, "fault: loader command 6 refused"), [&] {
+        fillAt50Left = InkInDialog(14, 200, 118, 208);   // inside the first half
+        fillAt50Right = InkInDialog(122, 200, 225, 208);  // beyond it
+        fileLineAt50 = InkInDialog(20, 154, 200, 165);
+    });
+    When("the transfer failure", FailureShownAndRunEnded, [&] {
+        fillAtFailureLeft = InkInDialog(14, 200, 118, 208);
+        // The next run finds no image.
+        fs::remove(dir / "DOWNLOAD.BIN");
+        PressRetry();
+    });
+    When("the missing image", [&] { return sim.CountInLog("system request: identity") >= 2 && RetryBarShown(); },
+         [&] {
+             frameAtMissing = InkInDialog(10, 189, 229, 189);
+             fileLineAtMissing = InkInDialog(20, 154, 200, 165);
+             PressCancel();
+         });
+    EXPECT_EQ(RunDialog(dir), 2);
     EXPECT_EQ(fillAt50Left, 105 * 9) << "the first half of the bar is filled";
     EXPECT_EQ(fillAt50Right, 0) << "the second half is empty";
     EXPECT_EQ(fileLineAt50, 0);
+    EXPECT_EQ(fillAtFailureLeft, 105 * 9) << "the bar stays at the last percent";
     EXPECT_EQ(frameAtMissing, 0) << "no progress bar once the file is missing";
     EXPECT_GT(fileLineAtMissing, 20) << "\"Download file not found\" is written instead";
 }
