@@ -357,15 +357,14 @@ protected:
 
     // A version directory holding the box image and, when bProgram, the
     // test program as DIAG.EXE.  The program announces itself, notes its
-    // start in LOG.TXT and ends at once: it sends no screen, since a request
-    // that comes before the show window exists is dropped unanswered and
-    // would leave the program waiting.
+    // start in LOG.TXT, asks for a menu at once (often before the show window
+    // exists), notes the answer and leaves with the exit request.
     static void Equip(const std::string &dir, const boxtest::Bytes &image, bool bProgram)
     {
         WriteBytes(dir + "/DOWNLOAD.BIN", image);
         if (bProgram) {
             fs::copy_file(TEST_DIAG_PROGRAM, dir + "/DIAG.EXE", fs::copy_options::overwrite_existing);
-            std::ofstream(dir + "/MODE") << "exit-now\n";
+            std::ofstream(dir + "/MODE") << "menu\n";
         } else {
             fs::remove(dir + "/DIAG.EXE");
         }
@@ -767,19 +766,27 @@ TEST_F(SelectCarStart, OkDownloadsThenStartsTheProgramThenShows)
             ASSERT_NE(g_hShowWnd, 0u);
             EXPECT_EQ(GetActiveWindow(), g_hShowWnd);
             EXPECT_TRUE(IsWindow(g_hWndSelectCar));
-            // The program ran in the version directory and ended.
-            EXPECT_TRUE(PumpUntil([pid] { return testproc::IsGone(pid); }, 20000)) << "the program ends";
+            // The program's first request is shown, however early it came;
+            // BACK answers it, and the program's exit request closes the
+            // show window.
+            ASSERT_TRUE(PumpUntil([] { return pBodyData != nullptr && pBodyData->ucWndID == CPT_MENU; }, 20000))
+                << "the program's menu is shown";
+            SendMessage(g_hShowWnd, MSG_LBUTTONDOWN, 0, MAKELONG(90, 280));
+            SendMessage(g_hShowWnd, MSG_LBUTTONUP, 0, MAKELONG(90, 280));
+            EXPECT_TRUE(PumpUntil([pid] { return g_hShowWnd == 0 && testproc::IsGone(pid); }, 20000))
+                << "the program ends and its window closes";
+            // The program ran in the version directory.
             const std::vector<std::string> log = ReadLines(path + "/LOG.TXT");
-            ASSERT_EQ(log.size(), 1u);
+            ASSERT_EQ(log.size(), 3u);
             const std::vector<std::string> enter = Words(log[0]);
             ASSERT_GE(enter.size(), 5u) << log[0];
             EXPECT_EQ(enter[0], "enter");
             EXPECT_EQ(enter[1], "0");
             EXPECT_EQ(enter[2], std::to_string(pid));
             EXPECT_EQ(enter[4], fs::canonical(path).string()) << "started in the version directory";
-            // Once the show window closes, the selection window shows again
-            // as it was.
-            SendMessage(g_hShowWnd, MSG_CLOSE, 0, 0);
+            EXPECT_EQ(Words(log[1]).at(0), "answer") << log[1];
+            EXPECT_EQ(log[2], "exit 0");
+            // The selection window shows again as it was.
             EXPECT_EQ(g_hShowWnd, 0u);
             EXPECT_EQ(GetActiveWindow(), g_hWndSelectCar);
             EXPECT_EQ(eSelectCar, 1);
