@@ -5,10 +5,8 @@
 // cross the channel.
 #include <gtest/gtest.h>
 
-#include <poll.h>
 #include <sys/shm.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -18,6 +16,7 @@
 #include "shell/CommunicationPacketFormat.h"
 #include "shell/MultiProcess.h"
 #include "tests/support/ProcessTestSupport.h"
+#include "tests/support/signal_wait.h"
 
 #ifndef FIXED_SIZE_PEER
 #error "FIXED_SIZE_PEER must name the fixed-size peer program"
@@ -53,22 +52,8 @@ protected:
         unsigned char *channel = pDiagnosticShareAddress;
         if (channel == nullptr)
             return false;
-        sigset_t block, sleepMask;
-        sigemptyset(&block);
-        sigaddset(&block, SIGUSR1);
-        sigprocmask(SIG_BLOCK, &block, &sleepMask);
-        sigdelset(&sleepMask, SIGUSR1);
-        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        bool found = false;
-        while (!found && std::chrono::steady_clock::now() < end) {
-            found = PacketLength(channel, SHOW_CHANNEL_SIZE) >= 0 && channel[PACKET_CODE] == ucCode;
-            if (!found) {
-                struct timespec slice = {0, 20000000L};
-                ppoll(nullptr, 0, &slice, &sleepMask);
-            }
-        }
-        sigprocmask(SIG_UNBLOCK, &block, nullptr);
-        return found;
+        return testsupport::WaitUnderSignal(
+            SIGUSR1, [&] { return PacketLength(channel, SHOW_CHANNEL_SIZE) >= 0 && channel[PACKET_CODE] == ucCode; }, timeoutMs);
     }
 
     std::vector<std::string> Log(const fs::path &dir)

@@ -3,7 +3,6 @@
 // display interface only), its restart, the start time-out, the print process.
 #include <gtest/gtest.h>
 
-#include <poll.h>
 #include <sys/shm.h>
 
 #include <chrono>
@@ -21,6 +20,7 @@
 #include "shell/MultiProcess.h"
 #include "shell/WindowHandles.h"
 #include "tests/support/ProcessTestSupport.h"
+#include "tests/support/signal_wait.h"
 #include "tests/support/serial_port_stand_in.h"
 
 #ifndef TEST_DIAG_PROGRAM
@@ -109,23 +109,9 @@ protected:
         unsigned char *channel = pDiagnosticShareAddress;
         if (channel == nullptr)
             return false;
-        sigset_t block, sleepMask;
-        sigemptyset(&block);
-        sigaddset(&block, SIGUSR1);
-        sigprocmask(SIG_BLOCK, &block, &sleepMask);
-        sigdelset(&sleepMask, SIGUSR1);
-        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        bool found = false;
-        while (!found && std::chrono::steady_clock::now() < end) {
-            found = PacketLength(channel, SHOW_CHANNEL_SIZE) >= 0 && channel[PACKET_CODE] == ucCode &&
-                    channel[PACKET_ID] == ucPacketID;
-            if (!found) {
-                struct timespec slice = {0, 20000000L};
-                ppoll(nullptr, 0, &slice, &sleepMask);
-            }
-        }
-        sigprocmask(SIG_UNBLOCK, &block, nullptr);
-        return found;
+        return testsupport::WaitUnderSignal(
+            SIGUSR1, [&] { return PacketLength(channel, SHOW_CHANNEL_SIZE) >= 0 && channel[PACKET_CODE] == ucCode &&
+                                                 channel[PACKET_ID] == ucPacketID; }, timeoutMs);
     }
 
     // No process (zombies included) is left under the communication process.
