@@ -10,6 +10,11 @@ int WriteMenuDataToPipe(const unsigned char *, ListCtrl *)
     return -1;
 }
 
+int WriteDtcDataToPipe(const unsigned char *, ListCtrl *, const unsigned char *)
+{
+    return -1;
+}
+
 int WriteLButtonChickMenuDataToPipe(const char *)
 {
     return -1;

@@ -8,6 +8,8 @@
 
 // PC-link mirror.  Each writer returns 0, or -1 when nothing was written.
 int WriteMenuDataToPipe(const unsigned char *pPacket, ListCtrl *pList);
+// A trouble code screen was built: the packet, its body list, its payload.
+int WriteDtcDataToPipe(const unsigned char *pPacket, ListCtrl *pList, const unsigned char *pPayload);
 int WriteLButtonChickMenuDataToPipe(const char *pText);
 int WriteChickBackButtonFlagsToPipe(void);
 int WriteChickHomePageButtonFlagsToPipe(void);

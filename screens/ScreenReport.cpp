@@ -1,6 +1,7 @@
 // Printed reports of the diagnostic screens and their common frame.
 #include "screens/ScreenReport.h"
 
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -12,6 +13,7 @@
 #include "screens/ScreenCallouts.h"
 #include "screens/Show.h"
 #include "screens/ShowMenu.h"
+#include "screens/ShowTroubleCode.h"
 #include "shell/CommunicationPacketFormat.h"
 #include "widgets/FormatText.h"
 #include "widgets/ListCtrlFormat.h"
@@ -153,6 +155,40 @@ int PrintMenu(void)
         QueueReportRows(buffer.data(), iWidth);
     }
     SearchIdCloseFile(pLib);
+    SendPrintTail();
+    return 0;
+}
+
+int PrintTroubleCode(void)
+{
+    const unsigned char *pPacket = pShareAddress;
+    if (pPacket == nullptr ||
+        (pPacket[PACKET_CODE] != CPT_TROUBLE_CODE && pPacket[PACKET_CODE] != CPT_TROUBLE_CODE_EX))
+        return -1;
+    const int iLanguage = GetLanguage();
+    const int iCount = TroubleCodeEntries(pPacket);
+    char szNumber[16];
+    snprintf(szNumber, sizeof szNumber, "%03d", iCount);
+    SendPrintHead((std::string(ShowText[ST_TOTAL_CODES][iLanguage]) + szNumber).c_str());
+    FileIssue *pCodeLib = SearchIdOpenFile(FileName[FN_TCODE]);
+    FileIssue *pStatusLib = SearchIdOpenFile(FileName[FN_TCODES]);
+    const int iWidth = IsArabic() ? REPORT_LINE_WIDTH_ARABIC : REPORT_LINE_WIDTH;
+    std::vector<char> buffer(TROUBLE_CODE_ROW_SIZE);
+    for (int k = 0; k < iCount; ++k) {
+        const unsigned char *pCodeID = nullptr;
+        const unsigned char *pStatusID = nullptr;
+        const char *pCodeText = nullptr;
+        if (!TroubleCodeEntry(pPacket, k, &pCodeID, &pStatusID, &pCodeText))
+            break;
+        snprintf(szNumber, sizeof szNumber, "%03d:", k + 1);
+        Add_PrintQueue((std::string(ShowText[ST_CODE][iLanguage]) + szNumber).c_str());
+        std::fill(buffer.begin(), buffer.end(), '\0');
+        ListCtrlFormatTroubleCode(pCodeID, pStatusID, pCodeLib, pStatusLib, buffer.data(), TROUBLE_CODE_ROW_SIZE,
+                                  iWidth, pCodeText);
+        QueueReportRows(buffer.data(), iWidth);
+    }
+    SearchIdCloseFile(pStatusLib);
+    SearchIdCloseFile(pCodeLib);
     SendPrintTail();
     return 0;
 }

@@ -32,3 +32,7 @@ void QueueReportRows(const char *pText, int iWidth);
 // The report of the menu on display (the show window's packet copy).
 // Returns 0, or -1 when no menu packet is there.
 int PrintMenu(void);
+// The report of the trouble codes on display: "Total codes: NNN" as title,
+// then per code a line "CODEnnn:" and the code's rows.  Returns 0, or -1
+// when no trouble code packet is there.
+int PrintTroubleCode(void);

@@ -12,6 +12,7 @@
 #include "resources/Language.h"
 #include "screens/ScreenCallouts.h"
 #include "screens/ShowMenu.h"
+#include "screens/ShowTroubleCode.h"
 #include "shell/CommunicationPacketFormat.h"
 #include "shell/MultiProcess.h"
 #include "widgets/SharedFonts.h"
@@ -160,7 +161,8 @@ static unsigned DataStreamCount(const unsigned char *pPacket, int iLength)
 
 // ---------------------------------------------------------------- dispatch
 // Screen builders by command code; wParam tells the packet's source.  Codes
-// without a builder show nothing and are not answered by the window.
+// without a builder show nothing and are not answered by the window, and the
+// screen left on display answers nothing either.
 typedef void (*ShowBuilder)(WPARAM wParam);
 
 static ShowBuilder BuilderOf(unsigned char ucCode)
@@ -168,10 +170,12 @@ static ShowBuilder BuilderOf(unsigned char ucCode)
     switch (ucCode) {
     case CPT_MENU:
         return [](WPARAM) { OnCreateMENU(); };
+    case CPT_TROUBLE_CODE:
+    case CPT_TROUBLE_CODE_EX:
+        return [](WPARAM) { OnCreateTroubleCode(); };
     default:
-        // Trouble codes, stream selection, data streams, message and input
-        // boxes, actuation tests and pictures get their builders here; 12,
-        // 20 and unknown codes have none.
+        // Message and input boxes, actuation tests and pictures get their
+        // builders here; 12, 20 and unknown codes have none.
         return nullptr;
     }
 }
@@ -258,8 +262,16 @@ static int OnPacketReady(HWND hWnd, WPARAM wParam, LPARAM lParam)
         AnswerDiagnose(CPT_EXIT, nullptr, 0);
         return 0;
     }
-    if (ShowBuilder build = BuilderOf(ucCode))
+    if (ShowBuilder build = BuilderOf(ucCode)) {
         build(wParam);
+    } else {
+        // No screen of this request: the screen on display belongs to the
+        // request before it, which has been answered, and must never answer
+        // this one with its own answer.  It stays answered (its answering
+        // buttons greyed); HOME still restarts the program.
+        iForbidSendDataToDiagnose = 1;
+        InvalidateRect(hWnd, nullptr, FALSE);
+    }
     return 0;
 }
 
