@@ -1,6 +1,7 @@
 // Printed reports of the diagnostic screens and their common frame.
 #include "screens/ScreenReport.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -12,6 +13,7 @@
 #include "resources/SearchID.h"
 #include "screens/ScreenCallouts.h"
 #include "screens/Show.h"
+#include "screens/ShowDataStream.h"
 #include "screens/ShowMenu.h"
 #include "screens/ShowTroubleCode.h"
 #include "shell/CommunicationPacketFormat.h"
@@ -189,6 +191,28 @@ int PrintTroubleCode(void)
     }
     SearchIdCloseFile(pStatusLib);
     SearchIdCloseFile(pCodeLib);
+    SendPrintTail();
+    return 0;
+}
+
+int PrintDataStream(void)
+{
+    const unsigned char *pPacket = pShareAddress;
+    DataStream *pStream = pSaveDataStream;
+    if (pPacket == nullptr || pStream == nullptr || pBodyData == nullptr ||
+        pBodyData->ucWndID != pPacket[PACKET_CODE])
+        return -1;
+    const int n = std::min({pBodyData->iItemNum, pStream->iItemNum, DataStreamPageItems(pPacket)});
+    SendPrintHead(ShowText[ST_STREAM_REPORT_HEADER][GetLanguage()]);
+    const int iWidth = IsArabic() ? REPORT_LINE_WIDTH_ARABIC : REPORT_LINE_WIDTH;
+    std::vector<char> buffer(DATA_STREAM_ROW_SIZE);
+    for (int k = 0; k < n; ++k) {
+        const DataStreamItem &item = pStream->Items[static_cast<size_t>(k)];
+        std::fill(buffer.begin(), buffer.end(), '\0');
+        ListCtrlFormatDataStream(item.strName.c_str(), PacketText(pPacket, k), item.strUnit.c_str(), buffer.data(),
+                                 DATA_STREAM_ROW_SIZE, iWidth);
+        QueueReportRows(buffer.data(), iWidth);
+    }
     SendPrintTail();
     return 0;
 }

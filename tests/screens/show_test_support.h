@@ -109,6 +109,23 @@ inline std::string RightTrimmed(std::string s)
     return s;
 }
 
+// Column [start, start + len) of every row of a laid-out text of w bytes a
+// row, the rows' pieces trimmed and joined by blanks.
+inline std::string Column(const std::string &text, int w, int start, int len)
+{
+    std::string out;
+    for (size_t r = 0; r + static_cast<size_t>(w) <= text.size(); r += static_cast<size_t>(w)) {
+        std::string piece = RightTrimmed(text.substr(r + static_cast<size_t>(start), static_cast<size_t>(len)));
+        piece.erase(0, piece.find_first_not_of(' ') == std::string::npos ? piece.size() : piece.find_first_not_of(' '));
+        if (piece.empty())
+            continue;
+        if (!out.empty())
+            out += ' ';
+        out += piece;
+    }
+    return out;
+}
+
 // Point in the middle of item iItem of a list on its current page; (-1, -1)
 // when it is not on the page.
 inline POINT PointOf(ListCtrl *pList, int iItem)

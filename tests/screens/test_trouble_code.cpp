@@ -47,23 +47,6 @@ Bytes Codes2(const std::vector<Code> &codes)
     return b;
 }
 
-// Column [start, start + len) of every row of a laid-out text of w bytes a
-// row, the rows' pieces trimmed and joined by blanks.
-std::string Column(const std::string &text, int w, int start, int len)
-{
-    std::string out;
-    for (size_t r = 0; r + static_cast<size_t>(w) <= text.size(); r += static_cast<size_t>(w)) {
-        std::string piece = RightTrimmed(text.substr(r + static_cast<size_t>(start), static_cast<size_t>(len)));
-        piece.erase(0, piece.find_first_not_of(' ') == std::string::npos ? piece.size() : piece.find_first_not_of(' '));
-        if (piece.empty())
-            continue;
-        if (!out.empty())
-            out += ' ';
-        out += piece;
-    }
-    return out;
-}
-
 class TroubleCodeScreen : public ShowWindowTest {
 protected:
     void SetUp() override
