@@ -231,11 +231,13 @@ static int OnPacketReady(HWND hWnd, WPARAM wParam, LPARAM lParam)
     const unsigned char ucCode = pChannel[PACKET_CODE];
     if (IsDataStreamCode(ucCode) && DataStreamCount(pChannel, iLength) == 0) {
         // An empty page asks to leave the data stream: answered "back" at
-        // once, nothing is built, and the screen on display keeps its packet
-        // and its state (an answered screen stays answered).
+        // once, nothing is built, and the screen on display keeps its packet.
+        // This request is answered, so that screen answers nothing more.
         const unsigned char ucBack = DISPLAY_BACK;
         AnswerDiagnose(ucCode, &ucBack, 1);
         ucBackStatus = 0;
+        iForbidSendDataToDiagnose = 1;
+        InvalidateRect(hWnd, nullptr, FALSE);
         return 0;
     }
 
