@@ -53,9 +53,18 @@ void DataStreamSetValue(DataStream *pStream, int iIndex, float fValue);
 // first.
 int DataStreamIsEnableGraphic(DataStream *pStream, ListCtrl *pList);
 
-// Draws the graphs of the list's current page: name rows, value axis with
-// labels, dotted grid and the curve of the stored samples.  Nothing when the
-// list or the record is missing.
+// Draws the graphs of the list's current page into the rows ListCtrlDraw
+// has drawn (call it after ListCtrlDraw): below each item's name rows a
+// value axis with labels, a framed plot with a dotted grid and the curve of
+// the stored samples from the oldest to the newest across the plot's width.
+// The page's visible items with their graph enabled take the graph slots in
+// order ((list height - title) / rows per page each; the whole height when
+// rows per page is not positive).  Items beyond the record's items are
+// skipped; with no sample yet nothing is drawn, with one sample no curve.
+// The selected item's graph is drawn white.  Labels use
+// pFontCoordinateText when it is set.  Pen, text colour, font and
+// background mode of the context are restored.  Nothing when the list or the
+// record is missing.
 void ListCtrlDrawGraphic(HDC hdc, ListCtrl *pList, DataStream *pStream);
 
 // Rounding of the axis ends.  FloatToNearBigInt rounds up: for x above 0 the

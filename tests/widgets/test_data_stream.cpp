@@ -299,7 +299,7 @@ protected:
         DeleteCompatibleDC(hdc);
     }
 
-    struct ItemSpec {
+    struct ItemDesc {
         const char *name;
         const char *format;  // null: not numeric
         const char *unit;
@@ -308,7 +308,7 @@ protected:
     // The data stream body in graph mode as the screen sets it up: titled,
     // graphsPerPage rows per page, item interval 3, centred single-line names
     // at the top of each row, non-numeric items hidden.
-    void MakePage(const std::vector<ItemSpec> &items, int graphsPerPage, bool hideText = true)
+    void MakePage(const std::vector<ItemDesc> &items, int graphsPerPage, bool hideText = true)
     {
         list = MakeList(0, 0, 239, 220, LCS_TITLED | LCS_SINGLESELECT, graphsPerPage);
         ASSERT_NE(list, nullptr);
@@ -319,7 +319,7 @@ protected:
         stream = MakeStream(static_cast<int>(items.size()));
         ASSERT_NE(stream, nullptr);
         for (size_t i = 0; i < items.size(); ++i) {
-            const ItemSpec &it = items[i];
+            const ItemDesc &it = items[i];
             ASSERT_EQ(DataStreamSetItem(stream.get(), static_cast<int>(i), it.name, it.format, it.unit), 0);
             char row[LISTCTRL_LOOKUP_SIZE];
             ListCtrlFormatDataStream(it.name, nullptr, it.unit, row, sizeof row, list->iColNum);
