@@ -52,7 +52,7 @@ DataStream *pSaveDataStream = nullptr;
 
 int iShowBody = 0, iShowInputBox = 0, iShowButton1 = 0, iShowButton2 = 0, iShowButton3 = 0, iShowGraphic = 0,
     iShowArrow = 0;
-int iShowPrintMessageBox = 0, iShowTestCarMessageBox = 0, g_iShowPicture = 0;
+int iShowPrintMessageBox = 0, iShowTestCarMessageBox = 0;
 int iFirstDataStreamPack = 1;
 int iFirstActiveTestPack = 0;
 unsigned char ucBackStatus = 0;

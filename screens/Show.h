@@ -12,6 +12,7 @@
 
 #include <cstddef>
 
+#include "info/ShowPicture.h"     // g_iShowPicture
 #include "platform/gui.h"
 #include "shell/WindowHandles.h"  // g_hShowWnd
 #include "widgets/DataStream.h"
@@ -64,7 +65,7 @@ extern ListCtrl *pMBButtonData_TestCar;
 extern DataStream *pSaveDataStream;
 
 extern int iShowBody, iShowInputBox, iShowButton1, iShowButton2, iShowButton3, iShowGraphic, iShowArrow;
-extern int iShowPrintMessageBox, iShowTestCarMessageBox, g_iShowPicture;
+extern int iShowPrintMessageBox, iShowTestCarMessageBox;
 extern int iFirstDataStreamPack;    // the next data-stream packet starts a new screen
 extern int iFirstActiveTestPack;    // the next actuation-test packet starts a new screen
 extern unsigned char ucBackStatus;  // data stream: 0 nothing, 1 previous, 2 next group, 0xFF back
