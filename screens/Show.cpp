@@ -186,9 +186,13 @@ static ShowBuilder BuilderOf(unsigned char ucCode)
     case CPT_DATA_STREAM_EX:
     case CPT_VW_DATA_STREAM:
         return [](WPARAM) { OnCreateDataStream(); };
+    case CPT_PICTURE:
+        // The picture ID: payload bytes 0 to 3 (the copy's zero padding
+        // reads as 0 where the payload is shorter).
+        return [](WPARAM) { OnCreateShowPicture(g_hShowWnd, GetBigEndian32(pShowData)); };
     default:
-        // Message and input boxes, actuation tests and pictures get their
-        // builders here; 12, 20 and unknown codes have none.
+        // Message and input boxes and actuation tests get their builders
+        // here; 12, 20 and unknown codes have none.
         return nullptr;
     }
 }
@@ -278,6 +282,10 @@ static int OnPacketReady(HWND hWnd, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     if (ShowBuilder build = BuilderOf(ucCode)) {
+        // A picture page still open belongs to a program that was restarted
+        // meanwhile: the new screen replaces it.
+        if (g_iShowPicture == 1)
+            OnShowPictureDestroy();
         build(wParam);
     } else {
         // No screen of this request: the screen on display belongs to the
@@ -337,6 +345,7 @@ static void OnCloseShowWnd(HWND hWnd)
     SetShowFlags(0, 0, 0, 0, 0, 0, 0);
     iShowPrintMessageBox = 0;
     iShowTestCarMessageBox = 0;
+    OnShowPictureDestroy();
     g_iShowPicture = 0;
     if (g_hShowWnd == hWnd)
         g_hShowWnd = 0;
@@ -353,7 +362,10 @@ static void RouteTap(int message, LPARAM lParam)
     } else if (iShowTestCarMessageBox == 1) {
         handler(lParam, pMBButtonData_TestCar);
     } else if (g_iShowPicture == 1) {
-        // The picture page takes its own taps.
+        if (message == MSG_LBUTTONDOWN)
+            OnShowPictureLButtonDown(lParam);
+        else
+            OnShowPictureLButtonUp(lParam);
     } else {
         // Each list is looked up again after the one before: a button
         // procedure may have rebuilt the screen.
@@ -391,8 +403,10 @@ static void DrawScreen(HDC hdc)
         ListCtrlDraw(hdc, pMBButtonData_TestCar);
         return;
     }
-    if (g_iShowPicture == 1)
-        return;  // the picture page draws itself
+    if (g_iShowPicture == 1) {
+        DrawPicture(hdc);
+        return;
+    }
     if (iShowBody)
         ListCtrlDraw(hdc, pBodyData);
     if (iShowGraphic)
@@ -534,6 +548,10 @@ int ShowWndProc(HWND hWnd, int message, WPARAM wParam, LPARAM lParam)
     case MSG_PAINT:
         OnPaintShowWnd(hWnd);
         return 0;
+    case MSG_TIMER:
+        if (g_iShowPicture == 1)
+            OnTimerShowPicture(static_cast<int>(wParam));
+        break;
     case MSG_CLOSE:
         OnCloseShowWnd(hWnd);
         return 0;
