@@ -46,7 +46,7 @@ using namespace worlddriver;
 
 constexpr int kScale = 2;                    // the world's default window scale
 constexpr int kStartMs = 120000;             // world refresh and start
-constexpr int kScreenMs = 20000;             // a screen to settle
+constexpr int kScreenMs = 45000;             // a screen to settle (X server and shell share 2 loaded cores)
 const std::vector<Rect> kMainWindowMoving = {{0, 140, 239, 165}};  // the scrolling line
 constexpr size_t kReferenceTolerance = 8;
 
