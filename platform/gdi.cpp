@@ -68,11 +68,15 @@ void fill_box_surface(DCRec *dc, Box box, gal_pixel c)
     box = box_and(box, box_of(dc_clip_box(dc)));
     if (box_empty(box))
         return;
+    // The first row is filled pixel by pixel, the others are block copies
+    // of it (a page is filled several times per paint, and a plain 16-bit
+    // fill is a store per pixel).
     const uint16_t v = static_cast<uint16_t>(c);
-    for (int64_t y = box.t; y < box.b; ++y) {
-        uint16_t *row = dc->surf->row(static_cast<int>(y));
-        std::fill(row + box.l, row + box.r, v);
-    }
+    uint16_t *first = dc->surf->row(static_cast<int>(box.t)) + box.l;
+    const size_t n = static_cast<size_t>(box.r - box.l);
+    std::fill(first, first + n, v);
+    for (int64_t y = box.t + 1; y < box.b; ++y)
+        std::memcpy(dc->surf->row(static_cast<int>(y)) + box.l, first, n * sizeof(uint16_t));
     dc_changed(dc, rect_of(box));
 }
 

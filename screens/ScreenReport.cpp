@@ -1,6 +1,8 @@
 // Printed reports of the diagnostic screens and their common frame.
 #include "screens/ScreenReport.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -11,7 +13,9 @@
 #include "resources/SearchID.h"
 #include "screens/ScreenCallouts.h"
 #include "screens/Show.h"
+#include "screens/ShowDataStream.h"
 #include "screens/ShowMenu.h"
+#include "screens/ShowTroubleCode.h"
 #include "shell/CommunicationPacketFormat.h"
 #include "widgets/FormatText.h"
 #include "widgets/ListCtrlFormat.h"
@@ -153,6 +157,62 @@ int PrintMenu(void)
         QueueReportRows(buffer.data(), iWidth);
     }
     SearchIdCloseFile(pLib);
+    SendPrintTail();
+    return 0;
+}
+
+int PrintTroubleCode(void)
+{
+    const unsigned char *pPacket = pShareAddress;
+    if (pPacket == nullptr ||
+        (pPacket[PACKET_CODE] != CPT_TROUBLE_CODE && pPacket[PACKET_CODE] != CPT_TROUBLE_CODE_EX))
+        return -1;
+    const int iLanguage = GetLanguage();
+    const int iCount = TroubleCodeEntries(pPacket);
+    char szNumber[16];
+    snprintf(szNumber, sizeof szNumber, "%03d", iCount);
+    SendPrintHead((std::string(ShowText[ST_TOTAL_CODES][iLanguage]) + szNumber).c_str());
+    FileIssue *pCodeLib = SearchIdOpenFile(FileName[FN_TCODE]);
+    FileIssue *pStatusLib = SearchIdOpenFile(FileName[FN_TCODES]);
+    const int iWidth = IsArabic() ? REPORT_LINE_WIDTH_ARABIC : REPORT_LINE_WIDTH;
+    std::vector<char> buffer(TROUBLE_CODE_ROW_SIZE);
+    for (int k = 0; k < iCount; ++k) {
+        const unsigned char *pCodeID = nullptr;
+        const unsigned char *pStatusID = nullptr;
+        const char *pCodeText = nullptr;
+        if (!TroubleCodeEntry(pPacket, k, &pCodeID, &pStatusID, &pCodeText))
+            break;
+        snprintf(szNumber, sizeof szNumber, "%03d:", k + 1);
+        Add_PrintQueue((std::string(ShowText[ST_CODE][iLanguage]) + szNumber).c_str());
+        std::fill(buffer.begin(), buffer.end(), '\0');
+        ListCtrlFormatTroubleCode(pCodeID, pStatusID, pCodeLib, pStatusLib, buffer.data(), TROUBLE_CODE_ROW_SIZE,
+                                  iWidth, pCodeText);
+        QueueReportRows(buffer.data(), iWidth);
+    }
+    SearchIdCloseFile(pStatusLib);
+    SearchIdCloseFile(pCodeLib);
+    SendPrintTail();
+    return 0;
+}
+
+int PrintDataStream(void)
+{
+    const unsigned char *pPacket = pShareAddress;
+    DataStream *pStream = pSaveDataStream;
+    if (pPacket == nullptr || pStream == nullptr || pBodyData == nullptr ||
+        pBodyData->ucWndID != pPacket[PACKET_CODE])
+        return -1;
+    const int n = std::min({pBodyData->iItemNum, pStream->iItemNum, DataStreamPageItems(pPacket)});
+    SendPrintHead(ShowText[ST_STREAM_REPORT_HEADER][GetLanguage()]);
+    const int iWidth = IsArabic() ? REPORT_LINE_WIDTH_ARABIC : REPORT_LINE_WIDTH;
+    std::vector<char> buffer(DATA_STREAM_ROW_SIZE);
+    for (int k = 0; k < n; ++k) {
+        const DataStreamItem &item = pStream->Items[static_cast<size_t>(k)];
+        std::fill(buffer.begin(), buffer.end(), '\0');
+        ListCtrlFormatDataStream(item.strName.c_str(), PacketText(pPacket, k), item.strUnit.c_str(), buffer.data(),
+                                 DATA_STREAM_ROW_SIZE, iWidth);
+        QueueReportRows(buffer.data(), iWidth);
+    }
     SendPrintTail();
     return 0;
 }

@@ -32,3 +32,12 @@ void QueueReportRows(const char *pText, int iWidth);
 // The report of the menu on display (the show window's packet copy).
 // Returns 0, or -1 when no menu packet is there.
 int PrintMenu(void);
+// The report of the trouble codes on display: "Total codes: NNN" as title,
+// then per code a line "CODEnnn:" and the code's rows.  Returns 0, or -1
+// when no trouble code packet is there.
+int PrintTroubleCode(void);
+// The report of the data-stream page just taken in (the show window's
+// packet copy): per item its name, value and unit.  Called by the
+// data-stream screen once for each pending request.  Returns 0, or -1 when
+// no data-stream page of the screen is there.
+int PrintDataStream(void);

@@ -5,13 +5,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "shell/DisplayLayout.h"
 #include "platform/device.h"
 #include "resources/Language.h"
 #include "screens/ScreenCallouts.h"
+#include "screens/ShowDataStream.h"
 #include "screens/ShowMenu.h"
+#include "screens/ShowTroubleCode.h"
 #include "shell/CommunicationPacketFormat.h"
 #include "shell/MultiProcess.h"
 #include "widgets/SharedFonts.h"
@@ -45,6 +48,7 @@ ListCtrl *pMBBodyData_Print = nullptr;
 ListCtrl *pMBButtonData_Print = nullptr;
 ListCtrl *pMBBodyData_TestCar = nullptr;
 ListCtrl *pMBButtonData_TestCar = nullptr;
+DataStream *pSaveDataStream = nullptr;
 
 int iShowBody = 0, iShowInputBox = 0, iShowButton1 = 0, iShowButton2 = 0, iShowButton3 = 0, iShowGraphic = 0,
     iShowArrow = 0;
@@ -59,6 +63,8 @@ int s_iDecimalDigits = 0;
 int s_iPrintDataStreamTimes = 0;
 int s_iPrintActiveTestTimes = 0;
 
+// Characters a text input takes.
+static const size_t INPUT_TEXT_MAX = 36;
 static const char ZELO_MARKER_FILE[] = "/usr/local/pda/brivel/zelo.cfg";
 // Zero bytes behind each packet copy: the end of the payload reads as an
 // empty text there.
@@ -160,7 +166,8 @@ static unsigned DataStreamCount(const unsigned char *pPacket, int iLength)
 
 // ---------------------------------------------------------------- dispatch
 // Screen builders by command code; wParam tells the packet's source.  Codes
-// without a builder show nothing and are not answered by the window.
+// without a builder show nothing and are not answered by the window, and the
+// screen left on display answers nothing either.
 typedef void (*ShowBuilder)(WPARAM wParam);
 
 static ShowBuilder BuilderOf(unsigned char ucCode)
@@ -168,10 +175,20 @@ static ShowBuilder BuilderOf(unsigned char ucCode)
     switch (ucCode) {
     case CPT_MENU:
         return [](WPARAM) { OnCreateMENU(); };
+    case CPT_TROUBLE_CODE:
+    case CPT_TROUBLE_CODE_EX:
+        return [](WPARAM) { OnCreateTroubleCode(); };
+    case CPT_STREAM_SELECT:
+    case CPT_STREAM_SELECT_EX:
+        return [](WPARAM) { OnCreateStreamSelect(); };
+    case CPT_DATA_STREAM:
+    case CPT_AUDI_DATA_STREAM:
+    case CPT_DATA_STREAM_EX:
+    case CPT_VW_DATA_STREAM:
+        return [](WPARAM) { OnCreateDataStream(); };
     default:
-        // Trouble codes, stream selection, data streams, message and input
-        // boxes, actuation tests and pictures get their builders here; 12,
-        // 20 and unknown codes have none.
+        // Message and input boxes, actuation tests and pictures get their
+        // builders here; 12, 20 and unknown codes have none.
         return nullptr;
     }
 }
@@ -214,11 +231,13 @@ static int OnPacketReady(HWND hWnd, WPARAM wParam, LPARAM lParam)
     const unsigned char ucCode = pChannel[PACKET_CODE];
     if (IsDataStreamCode(ucCode) && DataStreamCount(pChannel, iLength) == 0) {
         // An empty page asks to leave the data stream: answered "back" at
-        // once, nothing is built, and the screen on display keeps its packet
-        // and its state (an answered screen stays answered).
+        // once, nothing is built, and the screen on display keeps its packet.
+        // This request is answered, so that screen answers nothing more.
         const unsigned char ucBack = DISPLAY_BACK;
         AnswerDiagnose(ucCode, &ucBack, 1);
         ucBackStatus = 0;
+        iForbidSendDataToDiagnose = 1;
+        InvalidateRect(hWnd, nullptr, FALSE);
         return 0;
     }
 
@@ -258,8 +277,16 @@ static int OnPacketReady(HWND hWnd, WPARAM wParam, LPARAM lParam)
         AnswerDiagnose(CPT_EXIT, nullptr, 0);
         return 0;
     }
-    if (ShowBuilder build = BuilderOf(ucCode))
+    if (ShowBuilder build = BuilderOf(ucCode)) {
         build(wParam);
+    } else {
+        // No screen of this request: the screen on display belongs to the
+        // request before it, which has been answered, and must never answer
+        // this one with its own answer.  It stays answered (its answering
+        // buttons greyed); HOME still restarts the program.
+        iForbidSendDataToDiagnose = 1;
+        InvalidateRect(hWnd, nullptr, FALSE);
+    }
     return 0;
 }
 
@@ -304,6 +331,9 @@ static void OnCloseShowWnd(HWND hWnd)
     pPrintMessageAddress = nullptr;
     iPrintMessageLength = 0;
     DestroyAllLists();
+    DataStreamDestroy(pSaveDataStream);
+    pSaveDataStream = nullptr;
+    iShowGraphicNum = 0;
     SetShowFlags(0, 0, 0, 0, 0, 0, 0);
     iShowPrintMessageBox = 0;
     iShowTestCarMessageBox = 0;
@@ -365,6 +395,8 @@ static void DrawScreen(HDC hdc)
         return;  // the picture page draws itself
     if (iShowBody)
         ListCtrlDraw(hdc, pBodyData);
+    if (iShowGraphic)
+        ListCtrlDrawGraphic(hdc, pBodyData, pSaveDataStream);
     if (iShowInputBox) {
         ListCtrlDraw(hdc, pInputBoxData);
         ListCtrlDrawCursor(hdc, pInputBoxData);
@@ -379,6 +411,89 @@ static void DrawScreen(HDC hdc)
         ListCtrlDraw(hdc, pLeftArrowData);
         ListCtrlDraw(hdc, pRightArrowData);
     }
+}
+
+// ---------------------------------------------------------------- keys
+// The edit text of an input screen: the first item of its edit field.
+static std::string EditText(void)
+{
+    if (pInputBoxData == nullptr || pInputBoxData->iItemNum < 1 || !pInputBoxData->ItemText[0])
+        return std::string();
+    return pInputBoxData->ItemText[0].get();
+}
+
+static void SetEditText(const std::string &text)
+{
+    if (pInputBoxData == nullptr)
+        return;
+    if (pInputBoxData->iItemNum < 1)
+        ListCtrlAddItem(pInputBoxData, text.c_str());
+    else
+        ListCtrlUpdateItem(pInputBoxData, 0, text.c_str());
+}
+
+// The input screen on display, when it is the one of the request in flight
+// and has not answered it yet: its code, else 0.
+static int AnsweringInputScreen(void)
+{
+    if (pBodyData == nullptr || iForbidSendDataToDiagnose == 1 || pBodyData->ucWndID != ucShowType)
+        return 0;
+    return pBodyData->ucWndID;
+}
+
+// Keys act on input screens only (an edit field shown): backspace edits,
+// Enter and Escape answer a text input with its own answer.
+static void OnKeyDownShowWnd(HWND hWnd, int iScanCode)
+{
+    if (iShowInputBox != 1 || pInputBoxData == nullptr)
+        return;
+    std::string text = EditText();
+    switch (iScanCode) {
+    case SCANCODE_BACKSPACE:
+        if (!text.empty()) {
+            text.pop_back();
+            SetEditText(text);
+            InvalidateRect(hWnd, &pInputBoxData->rcArea, FALSE);
+        }
+        break;
+    case SCANCODE_ESCAPE:
+    case SCANCODE_ENTER: {
+        const int iScreen = AnsweringInputScreen();
+        std::vector<unsigned char> answer;
+        if (iScreen == CPT_INPUT_STRING_EX)
+            answer.push_back(iScanCode == SCANCODE_ENTER ? INPUT_ANSWER_OK : INPUT_ANSWER_CANCEL);
+        else if (iScreen != CPT_INPUT_STRING || iScanCode != SCANCODE_ENTER)
+            break;  // the numeric inputs answer by their buttons only
+        answer.insert(answer.end(), text.begin(), text.end());
+        answer.push_back(0);
+        iForbidSendDataToDiagnose = 1;
+        AnswerDiagnose(static_cast<unsigned char>(iScreen), answer.data(), static_cast<int>(answer.size()));
+        InvalidateRect(hWnd, nullptr, FALSE);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+// Characters are typed into the edit field of a text input.
+static void OnCharShowWnd(HWND hWnd, WPARAM wParam)
+{
+    if (iShowInputBox != 1 || pInputBoxData == nullptr || pBodyData == nullptr ||
+        (pBodyData->ucWndID != CPT_INPUT_STRING && pBodyData->ucWndID != CPT_INPUT_STRING_EX))
+        return;
+    if (wParam == 8 || wParam == 10)
+        return;
+    std::string text = EditText();
+    if (wParam < 0x20 || wParam > 0x7E || text.size() + 1 > INPUT_TEXT_MAX) {
+        Ping();
+        return;
+    }
+    text += static_cast<char>(wParam);
+    SetEditText(text);
+    InvalidateRect(hWnd, &pInputBoxData->rcArea, FALSE);
+    if (pButtonData1 != nullptr)
+        InvalidateRect(hWnd, &pButtonData1->rcArea, FALSE);
 }
 
 // Everything is drawn off-screen and copied in one block, so pages that
@@ -409,6 +524,12 @@ int ShowWndProc(HWND hWnd, int message, WPARAM wParam, LPARAM lParam)
     case MSG_LBUTTONDOWN:
     case MSG_LBUTTONUP:
         RouteTap(message, lParam);
+        return 0;
+    case MSG_KEYDOWN:
+        OnKeyDownShowWnd(hWnd, static_cast<int>(wParam));
+        return 0;
+    case MSG_CHAR:
+        OnCharShowWnd(hWnd, wParam);
         return 0;
     case MSG_PAINT:
         OnPaintShowWnd(hWnd);
@@ -479,7 +600,9 @@ static void PreDrawPaging(ListCtrl *pList)
 // body, by the screen's code.
 static void AnswerStreamSelection(void)
 {
-    if (pBodyData == nullptr || iForbidSendDataToDiagnose == 1)
+    // Once per request, and only with an item marked (BACK answers none).
+    if (pBodyData == nullptr || iForbidSendDataToDiagnose == 1 || !AnyMarkSet(pBodyData) ||
+        pBodyData->ucWndID != ucShowType)
         return;
     const unsigned char ucCode = pBodyData->ucWndID;
     const ListCtrlBits &marks = pBodyData->Selected;

@@ -14,6 +14,7 @@
 
 #include "platform/gui.h"
 #include "shell/WindowHandles.h"  // g_hShowWnd
+#include "widgets/DataStream.h"
 #include "widgets/ListCtrl.h"
 
 // ---------------------------------------------------------------- geometry
@@ -58,6 +59,10 @@ extern ListCtrl *pMBButtonData_Print;
 extern ListCtrl *pMBBodyData_TestCar;
 extern ListCtrl *pMBButtonData_TestCar;
 
+// Values and sample history of the data stream on display (one item per
+// data-stream item); made by its first page, freed when the window closes.
+extern DataStream *pSaveDataStream;
+
 extern int iShowBody, iShowInputBox, iShowButton1, iShowButton2, iShowButton3, iShowGraphic, iShowArrow;
 extern int iShowPrintMessageBox, iShowTestCarMessageBox, g_iShowPicture;
 extern int iFirstDataStreamPack;    // the next data-stream packet starts a new screen
@@ -65,7 +70,7 @@ extern int iFirstActiveTestPack;    // the next actuation-test packet starts a n
 extern unsigned char ucBackStatus;  // data stream: 0 nothing, 1 previous, 2 next group, 0xFF back
 extern unsigned char ucActiveTestButton;  // actuation test: button pressed, 0xFF none
 extern int iForbidSendDataToDiagnose;     // 1 once the screen has answered its packet
-extern int iShowGraphicNum;
+extern int iShowGraphicNum;          // data stream: 0 values as text, 1 or 2 graphs a page
 extern int s_iDecimalDigits;
 extern int s_iPrintDataStreamTimes;  // pending data-stream reports
 extern int s_iPrintActiveTestTimes;  // pending actuation-test reports

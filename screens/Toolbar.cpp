@@ -123,6 +123,8 @@ static void OnPrint(void)
     const int iKind = ScreenKind();
     if (iKind == CPT_MENU)
         PrintMenu();
+    else if (IsTroubleCodeKind(iKind))
+        PrintTroubleCode();
     else if (IsDataStreamKind(iKind))
         ++s_iPrintDataStreamTimes;  // printed from the next page
 }

@@ -16,7 +16,7 @@ set -uo pipefail
 REPO="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 TIME="${1:-${FUZZ_TIME:-30}}"
 BUILD="$REPO/build-fuzz"
-TARGETS=(fuzz_textlib_reader fuzz_textlib_roundtrip fuzz_format_text)
+TARGETS=(fuzz_textlib_reader fuzz_textlib_roundtrip fuzz_format_text fuzz_show_packet)
 
 if ! [[ "$TIME" =~ ^[1-9][0-9]*$ ]]; then
   echo "usage: $0 [SECONDS]" >&2
@@ -77,6 +77,17 @@ printf '\x02\x00\x04\x04\x00\x04\x00\x00\x00\x0d\x00\x00\x0d\xd3\xe4\xc7\xe5 \xd
   >"$SEEDS/fuzz_format_text/arabic"
 printf '\x00\x00\x03\x00\x40\x00\x40\x00\x00\x04abc/def\r\nghi\\nxyz   end/' \
   >"$SEEDS/fuzz_format_text/breaks"
+
+# Seeds of the show window: steps of kind 0 (a request: code index, 2-byte
+# length, payload), 4 (a tap on the first bar), 5 (BACK / PRINT), 6 (a row)
+# and 7 (a redraw).  Trouble codes (14), a data stream page of code 19 shown
+# twice with a change of display mode, a stream selection (17) answered by OK.
+printf '\x00\x04\x00\x16\x00\x02\x00\x00\x00\x01\xff\xff\xff\xffX1\x00\x00\x00\x00\x02\x00\x00\x00\x01\x00\x05\x01\x05\x00' \
+  >"$SEEDS/fuzz_show_packet/trouble_codes"
+page19='\x00\x07\x00\x19\x00\x02\x00\x00\x00\x01\x00\x00\x00\x0112.5\x00\x00\x00\x00\x02\x00\x00\x00\x01D\x00'
+printf "${page19}\\x04\\x03\\x07${page19}\\x04\\x01\\x07" >"$SEEDS/fuzz_show_packet/data_stream"
+printf '\x00\x05\x00\x11\x00\x00\x00\x03\x00\x00\x00\x01\x00\x00\x00\x02\x00\x00\x00\x03\xa0\x06\x0a\x04\x02' \
+  >"$SEEDS/fuzz_show_packet/stream_select"
 
 passed=0
 failed=0

@@ -53,14 +53,44 @@ void DataStreamSetValue(DataStream *pStream, int iIndex, float fValue);
 // first.
 int DataStreamIsEnableGraphic(DataStream *pStream, ListCtrl *pList);
 
-// Draws the graphs of the list's current page: name rows, value axis with
-// labels, dotted grid and the curve of the stored samples.  Nothing when the
-// list or the record is missing.
+// Draws the graphs of the list's current page into the rows ListCtrlDraw
+// has drawn (call it after ListCtrlDraw): below each item's name rows a
+// value axis with labels, a framed plot with a dotted grid and the curve of
+// the stored samples from the oldest to the newest across the plot's width.
+// The page's visible items with their graph enabled take the graph slots in
+// order ((list height - title) / rows per page each; the whole height when
+// rows per page is not positive).  Items beyond the record's items are
+// skipped; with no sample yet nothing is drawn, with one sample no curve.
+// The selected item's graph is drawn white.  Labels use
+// pFontCoordinateText when it is set.  Pen, text colour, font and
+// background mode of the context are restored.  Nothing when the list or the
+// record is missing.
 void ListCtrlDrawGraphic(HDC hdc, ListCtrl *pList, DataStream *pStream);
 
-// Rounding of the axis ends (see the graphic's source for the exact rules).
+// Rounding of the axis ends.  FloatToNearBigInt rounds up: for x above 0 the
+// integer part, plus 1 when the fraction is at least DATASTREAM_EPSILON; for
+// x of 0 or below the integer part (toward zero).  FloatToNearSmallInt rounds
+// down: for x above 0 the integer part; for x of 0 or below the integer part,
+// minus 1 when it exceeds x by at least DATASTREAM_EPSILON.  Results beyond
+// the range of int are limited to it; NaN gives 0.
 int FloatToNearBigInt(double x);
 int FloatToNearSmallInt(double x);
+
+// Value axis of a graph whose samples lie from dMin to dMax.
+struct DataStreamAxisRange {
+    double dTop = 0.0;     // value at the plot's top edge
+    double dBottom = 0.0;  // value at the plot's bottom edge (always below dTop)
+    int iDivisions = 1;    // grid intervals between them, 1 or more
+};
+// The axis drawn for samples from dMin to dMax.  A range above
+// DATASTREAM_EPSILON is scaled by a power of ten to between 1 and 10 and its
+// ends rounded outwards to whole scaled units (one division per unit).  The
+// ends of a flat range are rounded outwards to the label's last decimal (the
+// digit N of a "%0.Nf" format; any other format counts as "%0.2f"), one
+// division; when they meet they are moved one such unit apart on each side,
+// two divisions.
+// Infinite samples count as the largest float, NaN as 0.
+DataStreamAxisRange DataStreamAxis(double dMin, double dMax, const char *pFormat);
 // Dotted horizontal line from x0 to x1 (either direction): dashes of 3
 // pixels, gaps of 4.
 void DrawHorizenDotLine(HDC hdc, int x0, int y, int x1);

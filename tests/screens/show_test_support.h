@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/gui.h"
+#include "print/PrintQueue.h"
 #include "resources/GagFormat.h"
 #include "resources/Language.h"
 #include "resources/SearchID.h"
@@ -79,6 +80,51 @@ inline Bytes MenuPayload(unsigned char ucSelected, unsigned char ucFirst, uint32
     return b;
 }
 
+
+// The lines waiting in the print queue, taken out of it.
+inline std::vector<std::string> DrainPrintQueue()
+{
+    std::vector<std::string> lines;
+    while (const char *p = GetFirst_PrintQueue()) {
+        lines.push_back(p);
+        DeleteFirst_PrintQueue();
+    }
+    return lines;
+}
+
+// The text without its blanks (laid-out texts are padded with blanks).
+inline std::string Squeezed(const std::string &s)
+{
+    std::string out;
+    for (char c : s)
+        if (c != ' ')
+            out += c;
+    return out;
+}
+
+inline std::string RightTrimmed(std::string s)
+{
+    while (!s.empty() && s.back() == ' ')
+        s.pop_back();
+    return s;
+}
+
+// Column [start, start + len) of every row of a laid-out text of w bytes a
+// row, the rows' pieces trimmed and joined by blanks.
+inline std::string Column(const std::string &text, int w, int start, int len)
+{
+    std::string out;
+    for (size_t r = 0; r + static_cast<size_t>(w) <= text.size(); r += static_cast<size_t>(w)) {
+        std::string piece = RightTrimmed(text.substr(r + static_cast<size_t>(start), static_cast<size_t>(len)));
+        piece.erase(0, piece.find_first_not_of(' ') == std::string::npos ? piece.size() : piece.find_first_not_of(' '));
+        if (piece.empty())
+            continue;
+        if (!out.empty())
+            out += ' ';
+        out += piece;
+    }
+    return out;
+}
 
 // Point in the middle of item iItem of a list on its current page; (-1, -1)
 // when it is not on the page.

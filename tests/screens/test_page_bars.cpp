@@ -28,6 +28,7 @@ protected:
         for (const char *label : {"PAGE UP", "PAGE DOWN", "THIRD"})
             ListCtrlAddItem(pBar, label);
         SetShowFlags(1, 0, 1, 0, 0, 0, 0);
+        ucShowType = static_cast<unsigned char>(iKind);  // the request in flight built it
         iForbidSendDataToDiagnose = 0;
         g_iDiagnosticAnswers = 0;
         g_iExitThread = 0;

@@ -12,6 +12,7 @@
 
 #include "screens/Show.h"
 #include "screens/ShowMenu.h"
+#include "screens/Toolbar.h"
 #include "show_test_support.h"
 #include "tests/support/ProcessTestSupport.h"
 #include "tests/support/screen_compare.h"
@@ -125,10 +126,14 @@ TEST_F(ShowWindow, NoButtonBoxIsAnsweredAtOnceWithoutData)
 
 TEST_F(ShowWindow, CodesWithoutAScreenAreNeitherShownNorAnswered)
 {
+    // How the menu looks once it has answered: greyed items, BACK and HELP.
     ShowMenu();
-    const Surface before = Screen();
+    iForbidSendDataToDiagnose = 1;
+    InvalidateRect(m_hShow, nullptr, FALSE);
+    const Surface answered = Screen();
     for (unsigned char code : {static_cast<unsigned char>(12), CPT_FILE_DIALOG, static_cast<unsigned char>(21),
                                static_cast<unsigned char>(99), static_cast<unsigned char>(200)}) {
+        ShowMenu();
         Bytes payload = {1, 'a', 0, 'b', 0, 'c', 0, '/', 0};
         PacketWrite(m_show.data(), m_show.size(), 7, code, payload.data(), payload.size());
         const Bytes channel = m_show;
@@ -137,9 +142,44 @@ TEST_F(ShowWindow, CodesWithoutAScreenAreNeitherShownNorAnswered)
         EXPECT_EQ(m_show, channel) << int(code);
         ASSERT_NE(pBodyData, nullptr);
         EXPECT_EQ(pBodyData->ucWndID, CPT_MENU) << int(code) << ": the menu stays";
+        // ... as an answered menu: it must not answer this request.
+        EXPECT_EQ(iForbidSendDataToDiagnose, 1) << int(code);
+        EXPECT_EQ(Screen().px, answered.px) << int(code) << ": no screen of its own is drawn";
+        TapItem(pBodyData, 0);
+        TapItem(pButtonData2, TOOLBAR_BACK);
+        EXPECT_EQ(g_iDiagnosticAnswers, 0) << int(code);
+        EXPECT_EQ(m_show, channel) << int(code);
     }
-    const Surface after = Screen();
-    EXPECT_EQ(after.px, before.px) << "nothing is drawn";
+}
+
+// A request whose screen is not built (here a message box) leaves the menu
+// on display; the program waits for the message box's answer, so the menu's
+// BACK, HELP and items must not answer it with a menu answer.  HOME stays.
+TEST_F(ShowWindow, AnUnbuiltRequestIsNeverAnsweredByTheScreenBeforeIt)
+{
+    ShowMenu();
+    Bytes box = {1};
+    PutText(box, "TITLE");
+    PutText(box, "Continue?");
+    ASSERT_EQ(Request(CPT_MESSAGE_BOX, box), 0);
+    const Bytes channel = m_show;
+    ASSERT_EQ(pBodyData->ucWndID, CPT_MENU);
+    Paint();
+    EXPECT_TRUE(ListCtrlIsSet(&pButtonData2->Disabled, TOOLBAR_BACK));
+    EXPECT_TRUE(ListCtrlIsSet(&pButtonData2->Disabled, TOOLBAR_HELP));
+    EXPECT_FALSE(ListCtrlIsSet(&pButtonData2->Disabled, TOOLBAR_HOME));
+    EXPECT_TRUE(ListCtrlIsSet(&pBodyData->Disabled, 0));
+    TapItem(pButtonData2, TOOLBAR_BACK);
+    OnLButtonUp_HOMEBACKPRINTHELP(TOOLBAR_BACK);
+    OnLButtonUP_MENU(1);
+    OnLButtonUp_HOMEBACKPRINTHELP(TOOLBAR_HELP);
+    EXPECT_EQ(g_iDiagnosticAnswers, 0);
+    EXPECT_EQ(m_show, channel) << "the channel still holds the message box request";
+    // The next request that has a screen is answered as usual.
+    ShowMenu();
+    TapItem(pBodyData, 1);
+    EXPECT_EQ(g_iDiagnosticAnswers, 1);
+    EXPECT_EQ(Answer().first, CPT_MENU);
 }
 
 TEST_F(ShowWindow, EmptyDataStreamPageIsAnsweredBackAndShowsNothing)

@@ -24,33 +24,6 @@ using namespace showtest;
 
 namespace {
 
-std::vector<std::string> DrainPrintQueue()
-{
-    std::vector<std::string> lines;
-    while (const char *p = GetFirst_PrintQueue()) {
-        lines.push_back(p);
-        DeleteFirst_PrintQueue();
-    }
-    return lines;
-}
-
-// The text without its blanks (laid-out texts are padded with blanks).
-std::string Squeezed(const std::string &s)
-{
-    std::string out;
-    for (char c : s)
-        if (c != ' ')
-            out += c;
-    return out;
-}
-
-std::string RightTrimmed(std::string s)
-{
-    while (!s.empty() && s.back() == ' ')
-        s.pop_back();
-    return s;
-}
-
 void Touch(const std::string &path)
 {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());

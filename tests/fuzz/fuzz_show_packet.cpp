@@ -1,0 +1,306 @@
+// Fuzz target: requests of the trouble code, stream selection and
+// data-stream screens (codes 2, 3, 4, 13, 14, 17, 18, 19, with menus and a
+// request that has no screen in between) taken in by a show window on the
+// headless screen, and the user's taps and redraws between them.
+//
+// The input is a run of steps, each a byte of kind and its arguments:
+//   kind % 8 = 0..3  a request: a code byte (an index into kCodes), a
+//                    2-byte big-endian payload length (cut to the input left
+//                    and to the channel), the payload
+//   4                a tap on the first button bar: the column byte
+//   5                a tap on BACK or PRINT: one byte, its low bit
+//   6                a tap on the body: one byte, the row's y
+//   7                a redraw
+// Properties, besides the sanitizers' (nothing is read or written past any
+// buffer): every data-stream page is answered once, at once, with the
+// user's action (0xFF for an empty page); the other requests are not
+// answered when they are taken in; a tap answers only the request in flight,
+// with its own code and at most once; the answer of the stream selection is
+// the first visible item and the body's marks (capacity / 8 bytes, none
+// beyond its rows); the recorder is only handed texts inside the packet.
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/gui.h"
+#include "print/PrintQueue.h"
+#include "resources/GagFormat.h"
+#include "resources/Language.h"
+#include "screens/ScreenCallouts.h"
+#include "screens/Show.h"
+#include "screens/ShowDataStream.h"
+#include "screens/ShowTroubleCode.h"
+#include "shell/CommunicationPacketFormat.h"
+#include "shell/MultiProcess.h"
+#include "tests/fuzz/fuzz_support.h"
+
+namespace {
+
+const unsigned char kCodes[] = {CPT_TROUBLE_CODE,     CPT_STREAM_SELECT,  CPT_DATA_STREAM,
+                                CPT_AUDI_DATA_STREAM, CPT_TROUBLE_CODE_EX, CPT_STREAM_SELECT_EX,
+                                CPT_DATA_STREAM_EX,   CPT_VW_DATA_STREAM, CPT_MENU,
+                                CPT_MESSAGE_BOX};
+
+volatile sig_atomic_t g_iAnswers = 0;
+void CountAnswer(int)
+{
+    g_iAnswers = g_iAnswers + 1;
+}
+
+bool IsDataStream(unsigned char ucCode)
+{
+    return ucCode == CPT_DATA_STREAM || ucCode == CPT_AUDI_DATA_STREAM || ucCode == CPT_DATA_STREAM_EX ||
+           ucCode == CPT_VW_DATA_STREAM;
+}
+
+// Requests a tap may answer (menu items, BACK, OK).
+bool AnswersByTap(unsigned char ucCode)
+{
+    return ucCode == CPT_MENU || ucCode == CPT_TROUBLE_CODE || ucCode == CPT_TROUBLE_CODE_EX ||
+           ucCode == CPT_STREAM_SELECT || ucCode == CPT_STREAM_SELECT_EX;
+}
+
+void WriteLibraryFile(const std::string &path, const std::vector<std::pair<uint32_t, std::string>> &texts)
+{
+    std::vector<GagEntry> entries;
+    for (const auto &t : texts) {
+        GagEntry e;
+        e.ulId = t.first;
+        e.text.assign(t.second.begin(), t.second.end());
+        entries.push_back(e);
+    }
+    GagWriteOptions options;
+    options.szSignature = "WCX";
+    std::vector<unsigned char> out;
+    std::string error;
+    FUZZ_CHECK(GagBuildLibrary(entries, options, out, error));
+    FILE *fp = fopen(path.c_str(), "wb");
+    FUZZ_CHECK(fp != nullptr);
+    FUZZ_CHECK(fwrite(out.data(), 1, out.size(), fp) == out.size());
+    FUZZ_CHECK(fclose(fp) == 0);
+}
+
+// The device root with the make's libraries: texts for the IDs 1 to 3.
+const std::string &Root()
+{
+    static const std::string s_root = [] {
+        using namespace std::string_literals;
+        const std::string root = fuzz::ScratchDir();
+        const std::string make = root + "/make";
+        FUZZ_CHECK(mkdir(make.c_str(), 0700) == 0);
+        // The libraries and whatever the screen leaves under its root go at
+        // exit, before the scratch directory itself.
+        static std::string s_root = root;
+        atexit([] {
+            std::error_code ignored;
+            for (const auto &entry : std::filesystem::directory_iterator(s_root, ignored))
+                std::filesystem::remove_all(entry.path(), ignored);
+        });
+        SetLanguage(LANG_EN);
+        InitFileName(nullptr);
+        FUZZ_CHECK(InitFileName(make.c_str()) == 0);
+        WriteLibraryFile(FileName[FN_TCODE], {{1, "P0001\0Sensor circuit"s}, {2, "P0002"}});
+        WriteLibraryFile(FileName[FN_TCODES], {{1, "Current"}});
+        WriteLibraryFile(FileName[FN_DSTREAM], {{1, "SPEED\0km/h"s}, {2, "GEAR"}, {3, "VOLTAGE\0V"s}});
+        WriteLibraryFile(FileName[FN_DSTREAMU], {{1, "rpm"}});
+        WriteLibraryFile(FileName[FN_DSTREAM_BOUNDS], {{1, "0\0"s "100"}, {2, "x\0"s "y"}, {3, "5"}});
+        return root;
+    }();
+    return s_root;
+}
+
+// Step arguments; missing bytes read as 0.
+struct Reader {
+    const uint8_t *p;
+    size_t left;
+    unsigned Byte()
+    {
+        if (left == 0)
+            return 0;
+        --left;
+        return *p++;
+    }
+};
+
+struct Run {
+    std::vector<unsigned char> channel = std::vector<unsigned char>(SHOW_CHANNEL_SIZE, 0);
+    HWND hShow = HWND_INVALID;
+    unsigned char ucInFlight = 0;  // code of the request in flight (0: none yet)
+    bool bAnswered = true;         // ... answered already
+
+    void Send(unsigned char ucCode, const uint8_t *pPayload, size_t nPayload)
+    {
+        const unsigned char ucPending = ucBackStatus;
+        const sig_atomic_t iBefore = g_iAnswers;
+        FUZZ_CHECK(PacketWrite(channel.data(), channel.size(), 7, ucCode, pPayload, nPayload) >= 0);
+        SendMessage(hShow, MSG_PACKET_READY, SHOW_SOURCE_SHOW_CHANNEL, reinterpret_cast<LPARAM>(channel.data()));
+        ucInFlight = ucCode;
+        bAnswered = false;
+        if (IsDataStream(ucCode)) {
+            const bool bShort = ucCode == CPT_DATA_STREAM || ucCode == CPT_AUDI_DATA_STREAM;
+            unsigned uCount = 0;
+            if (bShort && nPayload >= 1)
+                uCount = pPayload[0];
+            else if (!bShort && nPayload >= 2)
+                uCount = GetBigEndian16(pPayload);
+            FUZZ_CHECK(g_iAnswers == iBefore + 1);
+            size_t n = 0;
+            const unsigned char *pAnswer = PacketPayload(channel.data(), channel.size(), &n);
+            FUZZ_CHECK(pAnswer != nullptr && n == 1 && channel[PACKET_CODE] == ucCode);
+            FUZZ_CHECK(pAnswer[0] == (uCount == 0 ? 0xFF : ucPending));
+            bAnswered = true;
+            if (pBodyData != nullptr && pBodyData->ucWndID == ucCode && pSaveDataStream != nullptr)
+                FUZZ_CHECK(pBodyData->iItemNum == pSaveDataStream->iItemNum);
+        } else {
+            FUZZ_CHECK(g_iAnswers == iBefore);
+        }
+        if (pBodyData != nullptr && pBodyData->ucWndID == ucCode &&
+            (ucCode == CPT_TROUBLE_CODE || ucCode == CPT_TROUBLE_CODE_EX))
+            FUZZ_CHECK(pBodyData->iItemNum == TroubleCodeEntries(pShareAddress));
+    }
+
+    void Tap(int x, int y)
+    {
+        const sig_atomic_t iBefore = g_iAnswers;
+        SendMessage(hShow, MSG_LBUTTONDOWN, 0, MAKELONG(x, y));
+        SendMessage(hShow, MSG_LBUTTONUP, 0, MAKELONG(x, y));
+        const int iNew = static_cast<int>(g_iAnswers - iBefore);
+        FUZZ_CHECK(iNew == 0 || iNew == 1);
+        if (iNew == 0)
+            return;
+        // Only the request in flight, with its own code, once.
+        FUZZ_CHECK(!bAnswered && AnswersByTap(ucInFlight));
+        FUZZ_CHECK(channel[PACKET_CODE] == ucInFlight);
+        bAnswered = true;
+        size_t n = 0;
+        const unsigned char *pAnswer = PacketPayload(channel.data(), channel.size(), &n);
+        FUZZ_CHECK(pAnswer != nullptr && pBodyData != nullptr);
+        if (ucInFlight == CPT_STREAM_SELECT || ucInFlight == CPT_STREAM_SELECT_EX) {
+            const size_t nHead = ucInFlight == CPT_STREAM_SELECT ? 2 : 4;
+            const size_t nMarks = static_cast<size_t>(pBodyData->iCapacity) / 8;
+            FUZZ_CHECK(n == nHead + nMarks);
+            for (size_t i = static_cast<size_t>(pBodyData->iItemNum); i < nMarks * 8; ++i)
+                FUZZ_CHECK((pAnswer[nHead + i / 8] & (0x80u >> (i % 8))) == 0);
+        }
+    }
+
+    void TapBar1(unsigned uColumn)
+    {
+        if (iShowButton1 != 1 || pButtonData1 == nullptr)
+            return;
+        const int iColumns = std::max(pButtonData1->iShowRowOrColNum, 1);
+        const int iColumn = static_cast<int>(uColumn % static_cast<unsigned>(iColumns));
+        Tap((iColumn * 240 + 120) / iColumns, (SHOW_RC_BUTTON1.top + SHOW_RC_BUTTON1.bottom) / 2);
+    }
+};
+
+// Each text the recorder is handed lies within the payload of the packet
+// shown, terminated there.
+void CheckSaved(const char *pName, const char *pUnit, const char *pValue, int iIndex, int iCount)
+{
+    FUZZ_CHECK(pName != nullptr && pUnit != nullptr && pValue != nullptr);
+    FUZZ_CHECK(iIndex >= 0 && iIndex < iCount);
+    FUZZ_CHECK(pSaveDataStream != nullptr && iCount == pSaveDataStream->iItemNum);
+    const char *pBegin = reinterpret_cast<const char *>(pShareAddress + PACKET_PAYLOAD);
+    const char *pEnd = reinterpret_cast<const char *>(pShareAddress + iShareLength);
+    FUZZ_CHECK(pValue >= pBegin && pValue < pEnd);
+    FUZZ_CHECK(memchr(pValue, 0, static_cast<size_t>(pEnd - pValue)) != nullptr);
+}
+
+void ResetScreenState()
+{
+    ucShowType = 0xFF;
+    ucLastShowType = 0xFF;
+    ucActiveTestButton = 0xFF;
+    ucBackStatus = 0;
+    iFirstDataStreamPack = 1;
+    iFirstActiveTestPack = 0;
+    iForbidSendDataToDiagnose = 0;
+    s_iPrintDataStreamTimes = 0;
+    s_iPrintActiveTestTimes = 0;
+    g_iExitThread = 0;
+    iStreamIsSave = 0;
+    iStreamIsFirst = 1;
+    bIsPrinting = 0;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    // The process-wide things this run changes, given back at its end (the
+    // plain test suite runs it among other tests).
+    const std::string root = Root();
+    setenv("CORTALIX_ROOT", root.c_str(), 1);
+    setenv("CORTALIX_SCREEN", "headless", 1);
+    SetLanguage(LANG_EN);
+    InitFileName(nullptr);
+    InitFileName((root + "/make").c_str());
+    struct sigaction action = {}, oldAction = {};
+    action.sa_handler = CountAnswer;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGUSR1, &action, &oldAction);
+    unsigned char *pOldChannel = pDiagnosticShareAddress;
+    const pid_t oldDiagnostic = iDiagnosticProcessID;
+    SaveStreamObserver pfOldObserver = g_pfSaveStreamObserver;
+
+    Run run;
+    pDiagnosticShareAddress = run.channel.data();
+    iDiagnosticProcessID = getpid();
+    g_pfSaveStreamObserver = CheckSaved;
+    g_iAnswers = 0;
+    ResetScreenState();
+    FUZZ_CHECK(CreateShowWnd(0) == 0);
+    run.hShow = g_hShowWnd;
+
+    Reader in{data, size};
+    int iSteps = 0;
+    while (in.left > 0 && iSteps++ < 64) {
+        const unsigned uKind = in.Byte() % 8;
+        if (uKind <= 3) {
+            const unsigned char ucCode = kCodes[in.Byte() % sizeof kCodes];
+            size_t nLength = (in.Byte() << 8) | in.Byte();
+            nLength = std::min({nLength, in.left, SHOW_CHANNEL_SIZE - PACKET_HEADER_SIZE});
+            // The payload in a buffer of its own size: a read past it is caught.
+            std::vector<uint8_t> payload(in.p, in.p + nLength);
+            in.p += nLength;
+            in.left -= nLength;
+            run.Send(ucCode, payload.data(), payload.size());
+        } else if (uKind == 4) {
+            run.TapBar1(in.Byte());
+        } else if (uKind == 5) {
+            // BACK or PRINT (HOME would restart a program and HELP open a window).
+            const bool bPrint = (in.Byte() & 1) != 0;
+            if (iShowButton2 == 1)
+                run.Tap(bPrint ? 150 : 90, (SHOW_RC_BUTTON2.top + SHOW_RC_BUTTON2.bottom) / 2);
+        } else if (uKind == 6) {
+            run.Tap(120, static_cast<int>(LISTCTRL_TITLE_HEIGHT + in.Byte() % 196));
+        } else {
+            InvalidateRect(run.hShow, nullptr, FALSE);
+            UpdateWindow(run.hShow);
+        }
+        DeleteAll_PrintQueue();
+        FUZZ_CHECK(bIsPrinting == 0);
+    }
+    InvalidateRect(run.hShow, nullptr, FALSE);
+    UpdateWindow(run.hShow);
+    SendMessage(run.hShow, MSG_CLOSE, 0, 0);
+    FUZZ_CHECK(g_hShowWnd == 0 && pSaveDataStream == nullptr && pBodyData == nullptr);
+
+    DeleteAll_PrintQueue();
+    ResetScreenState();
+    g_pfSaveStreamObserver = pfOldObserver;
+    pDiagnosticShareAddress = pOldChannel;
+    iDiagnosticProcessID = oldDiagnostic;
+    sigaction(SIGUSR1, &oldAction, nullptr);
+    return 0;
+}
