@@ -156,7 +156,8 @@ struct CodeText {
 // hands to the shell).
 constexpr CodeText CODE_TEXTS[] = {
     {0x00010001, "P0171"}, {0x00010002, "P0300"}, {0x00010003, "P0420"}, {0x00010004, "P0113"},
-    {0x00010005, "P0401"}, {0x00020001, "C0035"}, {0x00020002, "C0265"}, {0x00020003, "U0100"},
+    {0x00010005, "P0401"}, {0x00010006, "P0301"}, {0x00010007, "P0335"}, {0x00010008, "P0442"},
+    {0x00020001, "C0035"}, {0x00020002, "C0265"}, {0x00020003, "U0100"},
     {0x00030001, "B0001"}, {0x00030002, "B0081"}, {0x00040001, "B1318"}, {0x00040002, "B1601"},
     {0x00050001, "U0140"}, {0x00050002, "B1200"},
 };
@@ -166,7 +167,10 @@ std::vector<TroubleCodeEntry> s_Codes[SYS_COUNT] = {
      {0x00010002, S_INTERMITTENT, false},
      {0x00010003, S_STORED, false},
      {0x00010004, S_PENDING, false},
-     {0x00010005, S_STORED, false}},
+     {0x00010005, S_STORED, false},
+     {0x00010006, S_INTERMITTENT, false},
+     {0x00010007, S_STORED, false},
+     {0x00010008, S_PENDING, false}},
     {{0x00020001, S_INTERMITTENT, false}, {0x00020002, S_STORED, false}, {0x00020003, S_STORED, false}},
     {{0x00030001, S_PRESENT, true}, {0x00030002, S_INTERMITTENT, false}},
     {{0x00040001, S_STORED, false}, {0x00040002, S_INTERMITTENT, false}},
