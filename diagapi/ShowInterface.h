@@ -105,10 +105,11 @@ int ShowDataStream(void);
 int InitVwDataStream(void);
 int AddVwDataStreamItem(unsigned int uiNameID, unsigned int uiUnitID, const char *szValue);
 int ShowVwDataStream(void);
-// Sends the page that stands in the channel as a code-13 page.  The page
-// must begin with two 16-bit fields (the first the item count); they are
-// narrowed to their low bytes and the rest of the page moves down by two
-// bytes.  Returns the user's action as ShowVwDataStream.
+// Sends the page built with InitDataStream and AddDataStreamItem as a
+// code-13 page: its count narrowed to 8 bits and its items from payload
+// offset 1.  Returns the user's action as ShowVwDataStream (0 when it was
+// too soon to send); -1 without sending for a page of more than 255 items
+// or when the channel holds no such page.
 int ShowAudiDataStream(void);
 
 // Stream selection: the items the user may choose for a data stream.

@@ -230,24 +230,29 @@ int ShowVwDataStream(void)
     return SendLivePage(&s_VwDataStreamThrottle, DATA_STREAM_INTERVAL_MS, 0);
 }
 
+// Most items a code-13 page can count.
+constexpr unsigned AUDI_DATA_STREAM_MAX_ITEMS = 255;
+
 int ShowAudiDataStream(void)
 {
-    unsigned char *packet = DiagPacketAddress();
-    int length = DiagPacketLength();
-    // The page begins with two 16-bit fields.
-    if (length < static_cast<int>(PACKET_PAYLOAD + 4))
+    // The page is built with InitDataStream and AddDataStreamItem: a 16-bit
+    // count at offset 0 and the items from offset 2.
+    int length = DiagPacketContinues(CPT_DATA_STREAM_EX, COUNTED_REQUEST_MIN);
+    if (length < 0)
+        return -1;
+    const unsigned count = GetBigEndian16(Payload() + DATA_STREAM_COUNT);
+    if (count > AUDI_DATA_STREAM_MAX_ITEMS)
         return -1;
     if (!DiagThrottleDue(&s_AudiDataStreamThrottle, DATA_STREAM_INTERVAL_MS))
         return 0;
-    // Narrow both fields to their low bytes and close the gap.  The length
-    // shrinks by the two bytes removed, so that the page ends where its
-    // last item ends.
+    // Code 13 counts its items in one byte and has them from offset 1: the
+    // items move down by the byte that the count gives up.
+    unsigned char *packet = DiagPacketAddress();
     packet[PACKET_CODE] = CPT_AUDI_DATA_STREAM;
-    packet[PACKET_PAYLOAD] = packet[PACKET_PAYLOAD + 1];
-    packet[PACKET_PAYLOAD + 1] = packet[PACKET_PAYLOAD + 3];
-    memmove(packet + PACKET_PAYLOAD + 2, packet + PACKET_PAYLOAD + 4,
-            static_cast<size_t>(length) - (PACKET_PAYLOAD + 4));
-    PutBigEndian16(packet + PACKET_LENGTH, static_cast<unsigned>(length - 2));
+    Payload()[DATA_STREAM_SHORT_COUNT] = static_cast<unsigned char>(count);
+    memmove(Payload() + DATA_STREAM_SHORT_ITEMS, Payload() + DATA_STREAM_ITEMS,
+            static_cast<size_t>(length) - (PACKET_PAYLOAD + DATA_STREAM_ITEMS));
+    PutBigEndian16(packet + PACKET_LENGTH, static_cast<unsigned>(length - 1));
     return SendLivePage(&s_AudiDataStreamThrottle, DATA_STREAM_INTERVAL_MS, 0);
 }
 

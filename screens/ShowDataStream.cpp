@@ -288,6 +288,21 @@ static int ScreenItems(void)
 }
 
 // ---------------------------------------------------------------- data stream
+// The IDs (name, and unit for code 19) of the items the screen was built for,
+// four bytes each in packet order.
+static std::vector<unsigned char> s_ScreenItemIDs;
+
+static std::vector<unsigned char> PageItemIDs(const unsigned char *pPacket, int n)
+{
+    std::vector<unsigned char> ids;
+    const bool bUnits = pPacket[PACKET_CODE] == CPT_VW_DATA_STREAM;
+    for (int i = 0; i < n; ++i)
+        for (int k = 0; k < (bUnits ? 2 : 1); ++k)
+            if (const unsigned char *pID = PacketID(pPacket, bUnits ? 2 * i + k : i))
+                ids.insert(ids.end(), pID, pID + 4);
+    return ids;
+}
+
 // The first page: the data stream object with every item's name, print
 // format and unit, the body and the bars.  False when the object cannot be
 // made.
@@ -380,13 +395,18 @@ void OnCreateDataStream(void)
     const unsigned char ucCode = pPacket[PACKET_CODE];
     const int n = DataStreamPageItems(pPacket);
     // A page of another code than the screen's starts a screen of its own.
+    // So does a page of other items than the screen's (the next group of
+    // a code 13 or 19 screen): its rows are named anew.
+    const std::vector<unsigned char> ids = PageItemIDs(pPacket, n);
     const bool bFirst = iFirstDataStreamPack == 1 || pSaveDataStream == nullptr || pBodyData == nullptr ||
-                        pBodyData->ucWndID != ucCode;
+                        pBodyData->ucWndID != ucCode || (n == pSaveDataStream->iItemNum && ids != s_ScreenItemIDs);
     WriteDataStreamDataToPipe(pPacket, bFirst ? 1 : 0, n);
     if (bFirst && !BuildDataStreamScreen(pPacket, n)) {
         InvalidateRect(g_hShowWnd, nullptr, FALSE);
         return;  // the next page tries again
     }
+    if (bFirst)
+        s_ScreenItemIDs = ids;
     // One pending report a page: several presses of PRINT give reports of
     // successive pages.
     if (s_iPrintDataStreamTimes > 0) {

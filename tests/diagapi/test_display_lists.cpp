@@ -262,33 +262,70 @@ TEST_F(DisplayLists, DataStreamItemsStopAt4096Bytes)
         {{CPT_DATA_STREAM_EX, expected, Payload().U8(0)}}, "0 0 -1 0 -1 4096 0");
 }
 
-TEST_F(DisplayLists, AudiPageIsNarrowedToCode13)
+TEST_F(DisplayLists, AudiPagesGoOutAsCode13)
 {
-    // A page with two 16-bit fields (0x0102, 0x0304) and two items.
-    Payload expected;
-    expected.U8(0x02).U8(0x04).ID(0xA1A2A3A4).Text("1.5").ID(7).Text("");
+    // A page built with InitDataStream and AddDataStreamItem goes out with an
+    // 8-bit count at offset 0 and its items from offset 1.  Item i of a
+    // page of n items has the ID 0xA0000000 + i and the value text "v<i>"
+    // with i in three digits (9 bytes an item).
+    auto value = [](unsigned i) {
+        char text[16];
+        snprintf(text, sizeof text, "v%03u", i % 1000);
+        return std::string(text);
+    };
+    auto build = [value](unsigned n) {
+        int failed = InitDataStream() != 0;
+        for (unsigned i = 0; i < n; ++i)
+            failed += AddDataStreamItem(0xA0000000u + i, value(i).c_str()) != 0;
+        return failed;
+    };
+    auto items = [value](unsigned n) {
+        Payload payload;
+        payload.U8(static_cast<unsigned char>(n));
+        for (unsigned i = 0; i < n; ++i)
+            payload.ID(0xA0000000u + i).Text(value(i));
+        return payload;
+    };
+    struct Case {
+        const char *name;
+        unsigned n;
+        Bytes answer;
+        std::string expected;
+    } cases[] = {
+        {"no items: the show side answers back", 0, Payload().U8(0xFF), "0 255"},
+        {"one item; next group", 1, Payload().U8(2), "0 2"},
+        {"255 items; previous group", 255, Payload().U8(1), "0 1"},
+    };
+    for (const Case &c : cases)
+        Converse(
+            c.name, [&build, n = c.n] { return Join({build(n), ShowAudiDataStream()}); },
+            {{CPT_AUDI_DATA_STREAM, items(c.n), c.answer}}, c.expected);
+
+    // 256 items do not fit the 8-bit count: nothing is sent and the page
+    // stays as it was built (6 + 256 x 9 bytes, code 18).
     Converse(
-        "code 13",
-        [] {
-            CommunicationPacketFormat(CPT_DATA_STREAM_EX);
-            Bytes page = Payload().U16(0x0102).U16(0x0304).ID(0xA1A2A3A4).Text("1.5").ID(7).Text("");
-            DiagPacketAppend(page.data(), page.size());
-            return Join({ShowAudiDataStream()});
+        "256 items are refused",
+        [&build] {
+            int failed = build(256);
+            int shown = ShowAudiDataStream();
+            return Join({failed, shown, DiagPacketLength(), DiagPacketAddress()[PACKET_CODE]});
         },
-        {{CPT_AUDI_DATA_STREAM, expected, Payload().U8(1)}}, "1");
-    // A page shorter than its two fields is not sent.
+        {}, "0 -1 " + std::to_string(6 + 256 * 9) + " 18");
+
+    // Only a data stream page under construction is converted: not a page
+    // that has been sent already, nor another kind of list.
     Converse(
-        "too short",
+        "not a data stream page",
         [] {
             InitDataStream();
-            int shortPage = ShowAudiDataStream();
-            InitDataStream();
-            AddDataStreamItem(1, "");
-            return Join({shortPage, ShowAudiDataStream()});
+            AddDataStreamItem(7, "1.5");
+            int first = ShowAudiDataStream();
+            int again = ShowAudiDataStream();
+            InitVwDataStream();
+            AddVwDataStreamItem(1, 2, "x");
+            return Join({first, again, ShowAudiDataStream()});
         },
-        // Count 0x0001 and ID 0x00000001: bytes 1 and 3 of the payload, then
-        // the rest from byte 4: 00 01 00.
-        {{CPT_AUDI_DATA_STREAM, Payload().U8(1).U8(0).U8(0).U8(1).U8(0), Payload().U8(0xFF)}}, "-1 255");
+        {{CPT_AUDI_DATA_STREAM, Payload().U8(1).ID(7).Text("1.5"), Payload().U8(0)}}, "0 -1 -1");
 }
 
 TEST_F(DisplayLists, LivePagesAreThrottled)

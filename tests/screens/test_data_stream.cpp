@@ -316,6 +316,38 @@ TEST_F(DataStreamScreen, PagingAndGroupRequests)
     }
 }
 
+// The next group of a code 13 or 19 screen has as many items as the one
+// before but other ones: its rows are named anew (names, units, graphs and
+// marks of the new items), while a page of the same items only updates.
+TEST_F(DataStreamScreen, APageOfOtherItemsNamesItsRowsAnew)
+{
+    struct Case {
+        const char *name;
+        unsigned char code;
+        std::vector<Item> first, next;
+        std::string nameAfter, valueAfter;
+    } cases[] = {
+        {"code 19: other names", CPT_VW_DATA_STREAM, {{0x100, "1"}, {0x101, "2"}}, {{0x105, "3"}, {0x106, "4"}},
+         "ITEM 5", "3 km/h"},
+        {"code 19: other units", CPT_VW_DATA_STREAM, {{0x100, "1"}, {0x101, "2"}},
+         {{0x100, "3", 0x901}, {0x101, "4", 0x901}}, "ITEM 0", "3 bar"},
+        {"code 13: other names", CPT_AUDI_DATA_STREAM, {{0x100, "1"}, {0x101, "2"}}, {{0x10, "850"}, {0x11, "90"}},
+         "ENGINE SPEED", "850 rpm"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(Request(CPT_MENU, MenuPayload(0xFF, 0xFF, 0xFFFFFFFF, {1})), 0);
+        Show(c.code, c.first);
+        Show(c.code, c.first);
+        EXPECT_EQ(pSaveDataStream->iSampleNum, 2) << "the same items update the screen";
+        Show(c.code, c.next);
+        EXPECT_EQ(Name(0), c.nameAfter);
+        EXPECT_EQ(Value(0), c.valueAfter);
+        EXPECT_EQ(pSaveDataStream->iSampleNum, 1) << "the samples of other items start anew";
+        EXPECT_EQ(pSaveDataStream->Items[0].strName, c.nameAfter);
+    }
+}
+
 TEST_F(DataStreamScreen, BackGoesWithTheNextPageAndNoGroupRequestReplacesIt)
 {
     Show(CPT_VW_DATA_STREAM, Numbered(30));

@@ -599,13 +599,13 @@ TEST_F(ArvenaProgram, WholeTreeReachesEveryRequestWithLibraryTexts)
     {
         const double cpuBefore = ProgramCpuSeconds();
         const auto startMs = std::chrono::steady_clock::now();
-        std::vector<Request> pages = Live(CPT_DATA_STREAM_EX, 8, 0xFF);
+        std::vector<Request> pages = Live(CPT_DATA_STREAM_EX, 16, 0xFF);
         const double wall =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - startMs).count();
-        ASSERT_EQ(pages.size(), 8u);
+        ASSERT_EQ(pages.size(), 16u);
         // The program waits between refreshes instead of spinning: pages
         // come about every 400 ms, and it uses a tiny part of that time.
-        EXPECT_GE(wall, 7 * 0.38);
+        EXPECT_GE(wall, 15 * 0.38);
         // (A spinning program gets a good share of a CPU even on a busy
         // machine; a sleeping one needs almost nothing.)
         EXPECT_LT(ProgramCpuSeconds() - cpuBefore, 0.05 * wall);
@@ -624,6 +624,13 @@ TEST_F(ArvenaProgram, WholeTreeReachesEveryRequestWithLibraryTexts)
             EXPECT_TRUE(rpm > 500 && rpm < 6500) << rpm;
         }
         EXPECT_GT(atof(ValueOf(pages.back(), D_COOLANT).c_str()), atof(ValueOf(pages.front(), D_COOLANT).c_str()));
+        // The long-term fuel trim passes its upper bound (10 %) on page 3
+        // and is back within it from page 14 on: the first live pages of
+        // a run are the first pages of the vehicle's clock.
+        for (size_t i = 0; i < pages.size(); ++i) {
+            const double trim = atof(ValueOf(pages[i], D_LTFT).c_str());
+            EXPECT_EQ(trim > 10.0, i + 1 >= 3 && i + 1 <= 13) << "page " << i + 1 << ": " << trim;
+        }
     }
     // Back to the selection: leave it with back (no bits).
     {
@@ -649,14 +656,28 @@ TEST_F(ArvenaProgram, WholeTreeReachesEveryRequestWithLibraryTexts)
         EXPECT_NE(groups[1], groups[2]);
         EXPECT_EQ(groups[1], groups[3]);  // one forward, one back again
     }
+    // The quick view pages through its groups too: next, previous,
+    // previous (the groups form a ring: the last one), back.  Every group
+    // has as many items as the first.
     Pick("LIVE DATA", "QUICK VIEW");
     {
-        std::vector<Request> pages = Live(CPT_AUDI_DATA_STREAM, 3, 0xFF);
-        ASSERT_EQ(pages.size(), 3u);
-        ASSERT_GE(pages[0].live.size(), 4u);
-        EXPECT_EQ(pages[0].live[0].id, D_RPM);
-        const double rpm = atof(pages[0].live[0].value.c_str());
-        EXPECT_TRUE(rpm > 500 && rpm < 6500) << pages[0].live[0].value;
+        std::vector<std::vector<uint32_t>> groups;
+        for (unsigned char action : {2, 1, 1, 0xFF}) {
+            std::vector<Request> pages = Live(CPT_AUDI_DATA_STREAM, 2, action);
+            ASSERT_EQ(pages.size(), 2u);
+            std::vector<uint32_t> ids;
+            for (const LiveItem &item : pages.back().live)
+                ids.push_back(item.id);
+            groups.push_back(ids);
+        }
+        ASSERT_GE(groups[0].size(), 4u);
+        EXPECT_EQ(groups[0][0], D_RPM);
+        EXPECT_NE(groups[0], groups[1]);
+        EXPECT_EQ(groups[0], groups[2]);
+        EXPECT_NE(groups[3], groups[0]);
+        EXPECT_NE(groups[3], groups[1]);
+        for (const auto &group : groups)
+            EXPECT_EQ(group.size(), groups[0].size());
     }
     Back("LIVE DATA");
 
@@ -871,8 +892,67 @@ TEST_F(ArvenaProgram, WholeTreeReachesEveryRequestWithLibraryTexts)
     EXPECT_EQ(log[log.size() - 2], "back main");
     EXPECT_EQ(log.back(), "exit");
     for (const char *line : {"back engine", "pick engine-special 1", "show datastream engine",
-                             "group datastream engine-groups 3", "button actuation engine 0", "show picture socket"})
+                             "group datastream engine-groups 3", "group datastream engine-quick 3",
+                             "button actuation engine 0", "show picture socket"})
         EXPECT_NE(std::find(log.begin(), log.end(), line), log.end()) << line;
+}
+
+// Live values follow the pages, not the wall clock: two runs of the same
+// walk show the same values page for page, also when a run is held between
+// two pages (LIVE_HOLD.TXT) for a while.  A held screen sends nothing.
+TEST_F(ArvenaProgram, LiveValuesFollowThePagesAndAHoldStopsThem)
+{
+    const fs::path hold = m_make / "V11.20" / "LIVE_HOLD.TXT";
+    auto writeHold = [&](const std::string &text) {
+        const fs::path part = hold.string() + ".part";
+        std::ofstream(part) << text;
+        fs::rename(part, hold);
+    };
+    auto values = [](const std::vector<Request> &pages) {
+        std::vector<std::string> all;
+        for (const Request &page : pages)
+            for (const LiveItem &item : page.live)
+                all.push_back(item.value);
+        return all;
+    };
+    auto logHas = [&](const std::string &line) {
+        const std::vector<std::string> log = LogLines();
+        return std::find(log.begin(), log.end(), line) != log.end();
+    };
+    auto toQuickView = [&] {
+        Pick("ARVENA V11.20", "ENGINE (ECM)");
+        Pick("ENGINE (ECM)", "LIVE DATA");
+        Pick("LIVE DATA", "QUICK VIEW");
+    };
+
+    Start("V11.20");
+    toQuickView();
+    const std::vector<Request> free = Live(CPT_AUDI_DATA_STREAM, 5, 0);
+    ASSERT_EQ(free.size(), 5u);
+    EndPeer();
+    // The values change from page to page.
+    for (size_t i = 1; i < free.size(); ++i)
+        EXPECT_NE(values({free[i]}), values({free[i - 1]})) << "page " << i + 1;
+
+    writeHold("2\n");
+    Start("V11.20");
+    toQuickView();
+    std::vector<Request> held = Live(CPT_AUDI_DATA_STREAM, 2, 0);
+    ASSERT_EQ(held.size(), 2u);
+    ASSERT_TRUE(WaitFor([&] { return logHas("hold datastream engine-quick 2"); }, 10000)) << LogText();
+    // While it holds, the program sends nothing: a page would come within
+    // half a second, this is four times that.
+    EXPECT_FALSE(Signalled(2000)) << "a page while held";
+    writeHold("4");
+    std::vector<Request> more = Live(CPT_AUDI_DATA_STREAM, 2, 0);
+    ASSERT_TRUE(WaitFor([&] { return logHas("hold datastream engine-quick 4"); }, 10000)) << LogText();
+    fs::remove(hold);
+    std::vector<Request> rest = Live(CPT_AUDI_DATA_STREAM, 1, 0xFF);
+    held.insert(held.end(), more.begin(), more.end());
+    held.insert(held.end(), rest.begin(), rest.end());
+    ASSERT_EQ(held.size(), 5u);
+    EXPECT_EQ(values(held), values(free));
+    Back("LIVE DATA");
 }
 
 TEST_F(ArvenaProgram, HomeRestartsAtTheFirstMenuAndBackThereExits)

@@ -24,11 +24,16 @@ void LiveDataMenu(void)
     // Engine speed, coolant, battery and the fuel trims are chosen at first.
     static std::vector<bool> selected = {true, true, true, false, false, false, false, false,
                                          false, true, false, false, false, false, false};
+    // Groups of five items each, more than one page of the screen.
     static const std::vector<ArvenaGroup> groups = {
-        {{D_RPM, U_RPM}, {D_COOLANT, U_CELSIUS}, {D_BATTERY, U_VOLT}, {D_INTAKE_AIR, U_CELSIUS}},
-        {{D_LAMBDA, U_VOLT}, {D_STFT, U_PERCENT}, {D_LTFT, U_PERCENT}, {D_LOOP, U_NONE}},
-        {{D_SPEED, U_KMH}, {D_LOAD, U_PERCENT}, {D_THROTTLE, U_PERCENT}, {D_MAF, U_GS}},
-        {{D_INJECTION, U_MS}, {D_TIMING, U_DEGREE}, {D_MIL, U_NONE}},
+        {{D_RPM, U_RPM}, {D_COOLANT, U_CELSIUS}, {D_BATTERY, U_VOLT}, {D_INTAKE_AIR, U_CELSIUS}, {D_LOAD, U_PERCENT}},
+        {{D_LAMBDA, U_VOLT}, {D_STFT, U_PERCENT}, {D_LTFT, U_PERCENT}, {D_LOOP, U_NONE}, {D_THROTTLE, U_PERCENT}},
+        {{D_SPEED, U_KMH}, {D_MAF, U_GS}, {D_INJECTION, U_MS}, {D_TIMING, U_DEGREE}, {D_MIL, U_NONE}},
+    };
+    static const std::vector<std::vector<unsigned int>> quick = {
+        {D_RPM, D_COOLANT, D_BATTERY, D_SPEED, D_LTFT},
+        {D_INTAKE_AIR, D_LOAD, D_THROTTLE, D_LAMBDA, D_STFT},
+        {D_MAF, D_INJECTION, D_TIMING, D_LOOP, D_MIL},
     };
     for (;;) {
         switch (ArvenaShowMenu(menu)) {
@@ -39,7 +44,7 @@ void LiveDataMenu(void)
             ArvenaLiveGroups("engine-groups", groups);
             break;
         case 2:
-            ArvenaLiveQuick("engine-quick", {D_RPM, D_COOLANT, D_BATTERY, D_SPEED, D_LTFT});
+            ArvenaLiveQuick("engine-quick", quick);
             break;
         default:
             return;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "ArvenaIds.h"
@@ -16,29 +17,91 @@ namespace {
 // A live page whose show call has not been answered for this long means the
 // shell is gone: the page is left.
 constexpr double LIVE_LOST_SECONDS = 5.0;
-// Pause between two refreshes of a live page: the display interface sends a
-// page at most every 400 ms (300 ms for actuation tests) and returns at once
-// when called sooner.
-constexpr int LIVE_PAUSE_MS = 50;
+// Pause between two refreshes of a live page.  The display interface sends
+// a page at most every 400 ms (300 ms for actuation tests) and returns at
+// once when called sooner; pausing a little longer than that after each
+// answer makes every call send its page, so that each page moves the
+// vehicle's clock on by one interval.
+constexpr int DATA_STREAM_PAUSE_MS = 410;
+constexpr int ACTUATION_PAUSE_MS = 310;
+constexpr double DATA_STREAM_PAGE_SECONDS = 0.4;
+constexpr double ACTUATION_PAGE_SECONDS = 0.3;
+// A held live screen looks for its release this often.
+constexpr int HOLD_POLL_MS = 50;
+// The file that holds live screens (see WaitWhileHeld).
+constexpr char HOLD_FILE[] = "LIVE_HOLD.TXT";
 
 std::string Number(long lValue)
 {
     return std::to_string(lValue);
 }
 
+double MonotonicSeconds(void)
+{
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
 // The actuation test's show call gives -1 both for a page not sent (too
 // soon) and for a shell that cannot be reached: the watch tells them apart
 // by the time since the last answered page.
 struct LiveWatch {
-    double dLastAnswer = VehicleSeconds();
+    double dLastAnswer = MonotonicSeconds();
     // True when the shell has not answered for too long.
     bool Lost(bool bAnswered)
     {
         if (bAnswered)
-            dLastAnswer = VehicleSeconds();
-        return VehicleSeconds() - dLastAnswer > LIVE_LOST_SECONDS;
+            dLastAnswer = MonotonicSeconds();
+        return MonotonicSeconds() - dLastAnswer > LIVE_LOST_SECONDS;
     }
 };
+
+// The page number in the hold file, or -1 when there is none (no file, or
+// a file that does not begin with a number).
+long HoldPage(void)
+{
+    int fd = open(HOLD_FILE, O_RDONLY);
+    if (fd < 0)
+        return -1;
+    char text[32];
+    ssize_t n = read(fd, text, sizeof text - 1);
+    close(fd);
+    if (n <= 0)
+        return -1;
+    text[n] = 0;
+    char *end = nullptr;
+    errno = 0;
+    const long lPage = strtol(text, &end, 10);
+    if (end == text || errno != 0 || lPage < 0)
+        return -1;
+    return lPage;
+}
+
+// Lets the world's tests stop a live screen at a page they know: while the
+// file LIVE_HOLD.TXT in the working directory names a page n (decimal) and
+// the screen has sent n pages, the next page waits, sending nothing, until
+// the file names a later page or is removed.  Pages count from 1 for each
+// live screen.  The screen on display stays as the shell drew page n; the
+// user's actions reach the program with the answer to the next page.  The
+// log says "hold datastream <name> <n>" when the screen stops.
+void WaitWhileHeld(const char *szName, long lNextPage)
+{
+    const pid_t parent = getppid();
+    bool bLogged = false;
+    for (;;) {
+        const long lHold = HoldPage();
+        // A shell that has gone (the program's parent changed) is noticed
+        // by the next page.
+        if (lHold < 0 || lNextPage <= lHold || getppid() != parent)
+            return;
+        if (!bLogged) {
+            ArvenaLog(std::string("hold datastream ") + szName + " " + Number(lNextPage - 1));
+            bLogged = true;
+        }
+        ArvenaSleepMs(HOLD_POLL_MS);
+    }
+}
 
 }  // namespace
 
@@ -144,20 +207,33 @@ void ArvenaClearTroubleCodes(const char *szName, ArvenaSystem eSystem)
 namespace {
 
 // Runs a live page until its answer says "leave": page() builds and sends a
-// page and returns the show call's result (0: nothing happened, or the page
-// was not sent because the previous one is too recent).
+// page and returns the show call's result (0: nothing happened).
 template <typename Page> void RunLivePage(const char *szName, Page page)
 {
     ArvenaLog(std::string("show datastream ") + szName);
-    for (;;) {
+    for (long lPage = 1;; ++lPage) {
+        WaitWhileHeld(szName, lPage);
+        VehicleAdvance(DATA_STREAM_PAGE_SECONDS);
         // -1: the shell could not be reached; 0xFF: the user left.
         const int iAnswer = page();
         if (iAnswer < 0 || iAnswer == 0xFF) {
             ArvenaLog(std::string("back datastream ") + szName);
             return;
         }
-        ArvenaSleepMs(LIVE_PAUSE_MS);
+        ArvenaSleepMs(DATA_STREAM_PAUSE_MS);
     }
+}
+
+// The group after a page's answer: paging past the first or last page of a
+// group asks for the previous (1) or next (2) group; the groups form a
+// ring.  Returns the answer for RunLivePage.
+int FollowGroup(const char *szName, size_t nGroups, size_t &group, int iAnswer)
+{
+    if (iAnswer != 1 && iAnswer != 2)
+        return iAnswer;
+    group = iAnswer == 2 ? (group + 1) % nGroups : (group + nGroups - 1) % nGroups;
+    ArvenaLog(std::string("group datastream ") + szName + " " + Number(static_cast<long>(group + 1)));
+    return 0;
 }
 
 }  // namespace
@@ -182,44 +258,20 @@ void ArvenaLiveGroups(const char *szName, const std::vector<ArvenaGroup> &groups
         InitVwDataStream();
         for (const ArvenaGroupItem &item : groups[group])
             AddVwDataStreamItem(item.uiItem, item.uiUnit, VehicleValue(item.uiItem).c_str());
-        const int iResult = ShowVwDataStream();
-        // Paging past the first or last page of a group asks for the
-        // previous or next group; the groups form a ring.
-        if (iResult == 1 || iResult == 2) {
-            group = iResult == 2 ? (group + 1) % groups.size() : (group + groups.size() - 1) % groups.size();
-            ArvenaLog(std::string("group datastream ") + szName + " " + Number(static_cast<long>(group + 1)));
-            return 0;
-        }
-        return iResult;
+        return FollowGroup(szName, groups.size(), group, ShowVwDataStream());
     });
 }
 
-void ArvenaLiveQuick(const char *szName, const std::vector<unsigned int> &items)
+void ArvenaLiveQuick(const char *szName, const std::vector<std::vector<unsigned int>> &groups)
 {
-    // The compact page is sent by narrowing a value page in place: its
-    // 16-bit item count and the 16 bits behind it keep only their low bytes,
-    // and everything after them moves down by two.  So the page is built
-    // with the first name ID starting one byte early: a carrier item whose
-    // ID holds a zero byte and the first three bytes of the real ID, and
-    // whose value text begins with the ID's last byte.
-    std::vector<unsigned int> shown;
-    for (unsigned int uiItem : items)
-        if ((uiItem & 0xFF) != 0 && shown.size() < 255)
-            shown.push_back(uiItem);
-    if (shown.empty())
+    if (groups.empty())
         return;
-    RunLivePage(szName, [&shown] {
+    size_t group = 0;
+    RunLivePage(szName, [&] {
         InitDataStream();
-        for (size_t i = 0; i < shown.size(); ++i) {
-            const std::string value = VehicleValue(shown[i]);
-            if (i == 0) {
-                const std::string carried = std::string(1, static_cast<char>(shown[0] & 0xFF)) + value;
-                AddDataStreamItem(shown[0] >> 8, carried.c_str());
-            } else {
-                AddDataStreamItem(shown[i], value.c_str());
-            }
-        }
-        return ShowAudiDataStream();
+        for (unsigned int uiItem : groups[group])
+            AddDataStreamItem(uiItem, VehicleValue(uiItem).c_str());
+        return FollowGroup(szName, groups.size(), group, ShowAudiDataStream());
     });
 }
 
@@ -270,6 +322,7 @@ void ArvenaRunActuationTest(const ArvenaActuationTest &test)
         for (unsigned int uiItem : test.items)
             AddActiveTestItem(uiItem, VehicleValue(uiItem).c_str());
         const int iButton = ShowActiveTestItemUseTitleID(test.uiTitle);
+        VehicleAdvance(ACTUATION_PAGE_SECONDS);
         if (watch.Lost(iButton >= 0)) {
             ArvenaLog(std::string("lost actuation ") + test.szName);
             break;
@@ -282,7 +335,7 @@ void ArvenaRunActuationTest(const ArvenaActuationTest &test)
             }
             VehicleToggleActuator(test.buttons[static_cast<size_t>(iButton)]);
         }
-        ArvenaSleepMs(LIVE_PAUSE_MS);
+        ArvenaSleepMs(ACTUATION_PAUSE_MS);
     }
     VehicleStopActuators();
 }

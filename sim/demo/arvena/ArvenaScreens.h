@@ -12,6 +12,8 @@
 //                             picture, file)
 //   answer <kind> <name> <v>  its answer (button, value, selection count)
 //   group datastream <name> <n>    the user paged to measuring group n
+//   hold datastream <name> <n>     the live screen stops after page n while
+//                             LIVE_HOLD.TXT holds it (ArvenaScreens.cpp)
 //   button actuation <name> <n>    an actuation button was pressed
 //   back <kind> <name>        the screen was left (back, EXIT, cancel)
 //   exit                      the program leaves the shell
@@ -49,18 +51,22 @@ void ArvenaShowTroubleCodes(const char *szName, ArvenaSystem eSystem);
 // Asks, clears (with a progress message) and reports the codes left.
 void ArvenaClearTroubleCodes(const char *szName, ArvenaSystem eSystem);
 
-// Live data until the user leaves: one value per item (name IDs).
+// Live data until the user leaves: one value per item (name IDs).  Values
+// follow the vehicle's clock, which each page moves on by 0.4 s.
 void ArvenaLiveData(const char *szName, const std::vector<unsigned int> &items);
-// Measuring groups: items with a unit, paged group by group.
+// Measuring groups: items with a unit, paged group by group (paging past
+// the first or last page of a group shows the previous or next group; the
+// groups form a ring).  Groups of one screen should have the same number of
+// items: the shell keeps a live screen as long as its item count stays.
 struct ArvenaGroupItem {
     unsigned int uiItem;
     unsigned int uiUnit;
 };
 typedef std::vector<ArvenaGroupItem> ArvenaGroup;
 void ArvenaLiveGroups(const char *szName, const std::vector<ArvenaGroup> &groups);
-// The compact page of at most 255 items (each name ID must not end in a
-// zero byte).
-void ArvenaLiveQuick(const char *szName, const std::vector<unsigned int> &items);
+// The compact page (names and values, at most 255 items a group), paged
+// group by group as ArvenaLiveGroups.
+void ArvenaLiveQuick(const char *szName, const std::vector<std::vector<unsigned int>> &groups);
 // Lets the user choose items of the list (the choice is kept in selected,
 // one flag per item) and shows them as live data; back leaves.
 void ArvenaSelectLiveData(const char *szName, const std::vector<unsigned int> &items, std::vector<bool> &selected);

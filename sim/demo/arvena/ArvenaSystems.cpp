@@ -107,7 +107,7 @@ void ArvenaAirbagMenu(void)
             ArvenaClearTroubleCodes("airbag", SYS_AIRBAG);
             break;
         case 2:
-            ArvenaLiveQuick("airbag", {D_DRIVER_SQUIB, D_PASSENGER_SQUIB, D_PRETENSIONER, D_SEAT_OCCUPANCY, D_SUPPLY});
+            ArvenaLiveQuick("airbag", {{D_DRIVER_SQUIB, D_PASSENGER_SQUIB, D_PRETENSIONER, D_SEAT_OCCUPANCY, D_SUPPLY}});
             break;
         default:
             return;

@@ -1,10 +1,10 @@
 // The simulated vehicle: a 40-second drive cycle (idle, pull away, cruise at
 // 60 km/h, brake to a stop), an engine that warms up from 20 degrees, a
-// lean mixture whose long-term fuel trim creeps past its limit (the cause
-// of P0171), and the actuators switched by the actuation tests.
+// lean mixture whose long-term fuel trim hunts across its limit (the cause
+// of P0171), and the actuators switched by the actuation tests.  Every
+// value is a function of the vehicle's clock (ArvenaVehicle.h), never of
+// the wall clock.
 #include "ArvenaVehicle.h"
-
-#include <time.h>
 
 #include <algorithm>
 #include <cmath>
@@ -17,18 +17,11 @@
 
 namespace {
 
-double s_dStart = 0.0;
+double s_dSeconds = 0.0;
 int s_iIdleTarget = 780;
 int s_iTyreCircumference = 1985;  // mm; the speedometer reads 4 % high with it
 std::set<unsigned int> s_setActive;     // buttons whose actuator is switched on
 std::map<unsigned int, double> s_mapSince;  // when each actuator was last switched
-
-double Now(void)
-{
-    struct timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
 
 bool IsOn(unsigned int uiButton)
 {
@@ -135,10 +128,18 @@ double Throttle(void)
     return 14.0;
 }
 
+// The long-term trim learns in steps of 0.4 % every 0.4 s.
+constexpr double TRIM_STEP_SECONDS = 0.4;
+
 double LongTermTrim(void)
 {
-    // A small intake leak: the trim creeps up past its +10 % limit.
-    return std::min(8.6 + 0.9 * VehicleSeconds(), 14.1);
+    // A small intake leak: the adaptation hunts between 8.9 % and 12.1 %,
+    // 0.4 % a step, up for eight steps and down for eight, so that the trim
+    // passes its +10 % limit on the third step up and is back within it on
+    // the sixth step down (steps counted on the vehicle's clock, from 0).
+    const long lStep = std::lround(VehicleSeconds() / TRIM_STEP_SECONDS) % 16;
+    const long lUp = lStep <= 8 ? lStep : 16 - lStep;
+    return 8.9 + 0.4 * static_cast<double>(lUp);
 }
 
 std::string OnOff(unsigned int uiButton, const char *szOn, const char *szOff)
@@ -155,7 +156,8 @@ struct CodeText {
 // hands to the shell).
 constexpr CodeText CODE_TEXTS[] = {
     {0x00010001, "P0171"}, {0x00010002, "P0300"}, {0x00010003, "P0420"}, {0x00010004, "P0113"},
-    {0x00010005, "P0401"}, {0x00020001, "C0035"}, {0x00020002, "C0265"}, {0x00020003, "U0100"},
+    {0x00010005, "P0401"}, {0x00010006, "P0301"}, {0x00010007, "P0335"}, {0x00010008, "P0442"},
+    {0x00020001, "C0035"}, {0x00020002, "C0265"}, {0x00020003, "U0100"},
     {0x00030001, "B0001"}, {0x00030002, "B0081"}, {0x00040001, "B1318"}, {0x00040002, "B1601"},
     {0x00050001, "U0140"}, {0x00050002, "B1200"},
 };
@@ -165,7 +167,10 @@ std::vector<TroubleCodeEntry> s_Codes[SYS_COUNT] = {
      {0x00010002, S_INTERMITTENT, false},
      {0x00010003, S_STORED, false},
      {0x00010004, S_PENDING, false},
-     {0x00010005, S_STORED, false}},
+     {0x00010005, S_STORED, false},
+     {0x00010006, S_INTERMITTENT, false},
+     {0x00010007, S_STORED, false},
+     {0x00010008, S_PENDING, false}},
     {{0x00020001, S_INTERMITTENT, false}, {0x00020002, S_STORED, false}, {0x00020003, S_STORED, false}},
     {{0x00030001, S_PRESENT, true}, {0x00030002, S_INTERMITTENT, false}},
     {{0x00040001, S_STORED, false}, {0x00040002, S_INTERMITTENT, false}},
@@ -176,12 +181,18 @@ std::vector<TroubleCodeEntry> s_Codes[SYS_COUNT] = {
 
 void VehicleStart(void)
 {
-    s_dStart = Now();
+    s_dSeconds = 0.0;
+}
+
+void VehicleAdvance(double dSeconds)
+{
+    if (dSeconds > 0.0)
+        s_dSeconds += dSeconds;
 }
 
 double VehicleSeconds(void)
 {
-    return Now() - s_dStart;
+    return s_dSeconds;
 }
 
 std::string VehicleValue(unsigned int uiItem)

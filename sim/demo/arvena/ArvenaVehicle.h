@@ -18,9 +18,13 @@ struct TroubleCodeEntry {
     bool bPresent;
 };
 
-// Starts the vehicle's clock (the engine has just been started cold).
+// The vehicle's clock runs while the vehicle is watched: each live page
+// moves it on by the page's interval, so that the same walk through the
+// screens shows the same values page for page, however fast the machine.
+// VehicleStart sets it to 0 (the engine has just been started cold).
 void VehicleStart(void);
-// Seconds since VehicleStart.
+void VehicleAdvance(double dSeconds);
+// Seconds on the vehicle's clock.
 double VehicleSeconds(void);
 
 // The current value of a live data or actuation item as the page shows it
