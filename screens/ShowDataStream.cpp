@@ -263,15 +263,21 @@ int IsBound(int iItem)
 
 // ---------------------------------------------------------------- rows
 // Lays out row i: name, value (none in graph mode) and unit.
-static void UpdateRow(ListCtrl *pBody, int i, const DataStreamItem &item, const char *pValue)
+// Lays out row i anew; true when its text changed (or the row is new).
+static bool UpdateRow(ListCtrl *pBody, int i, const DataStreamItem &item, const char *pValue)
 {
     std::vector<char> buffer(DATA_STREAM_ROW_SIZE, '\0');
     ListCtrlFormatDataStream(item.strName.c_str(), pValue, item.strUnit.c_str(), buffer.data(), DATA_STREAM_ROW_SIZE,
                              pBody->iColNum);
-    if (i < pBody->iItemNum)
-        ListCtrlUpdateItem(pBody, i, buffer.data());
-    else
+    if (i >= pBody->iItemNum) {
         ListCtrlAddItem(pBody, buffer.data());
+        return true;
+    }
+    const char *pOld = pBody->ItemText[static_cast<size_t>(i)].get();
+    if (pOld != nullptr && strcmp(pOld, buffer.data()) == 0)
+        return false;
+    ListCtrlUpdateItem(pBody, i, buffer.data());
+    return true;
 }
 
 static bool IsNumeric(const DataStreamItem &item)
@@ -357,7 +363,7 @@ static bool BuildDataStreamScreen(const unsigned char *pPacket, int n)
 }
 
 // A page of the data stream's item count: the samples, then the rows.
-static void ShowDataStreamPage(const unsigned char *pPacket, int n, bool bFirst)
+static bool ShowDataStreamPage(const unsigned char *pPacket, int n, bool bFirst)
 {
     DataStream *pStream = pSaveDataStream;
     ListCtrl *pBody = pBodyData;
@@ -371,20 +377,34 @@ static void ShowDataStreamPage(const unsigned char *pPacket, int n, bool bFirst)
         for (int i = 0; i < n && i < pBody->iItemNum; ++i)
             if (IsNumeric(pStream->Items[static_cast<size_t>(i)]))
                 UpdateRow(pBody, i, pStream->Items[static_cast<size_t>(i)], nullptr);
-        return;
+        return true;  // every curve moved on by a sample
     }
+    bool bChanged = false;
     for (int i = 0; i < n; ++i)
-        UpdateRow(pBody, i, pStream->Items[static_cast<size_t>(i)], PacketText(pPacket, i));
+        bChanged = UpdateRow(pBody, i, pStream->Items[static_cast<size_t>(i)], PacketText(pPacket, i)) || bChanged;
     // Bounds after all rows are in place (adding a row clears every mark).
+    const ListCtrlBits marksBefore = pBody->StreamBound;
     if (FileIssue *pBoundsLib = SearchIdOpenFile(FileName[FN_DSTREAM_BOUNDS])) {
         for (int i = 0; i < n && i < pBody->iItemNum; ++i)
             MarkBound(pPacket, i, pBoundsLib);
         SearchIdCloseFile(pBoundsLib);
     }
+    bChanged = bChanged || pBody->StreamBound != marksBefore;
     for (int i = 0; i < n; ++i) {
         const DataStreamItem &item = pStream->Items[static_cast<size_t>(i)];
         SaveStream(item.strName.c_str(), item.strUnit.c_str(), PacketText(pPacket, i), i, n);
     }
+    return bChanged;
+}
+
+// What the bars of a data-stream screen show depends on, packed into one
+// number: the answered flag, the recording state and the body's paging.
+static int s_iBarsStateDrawn = -1;
+
+static int BarsState(void)
+{
+    return (iForbidSendDataToDiagnose != 0 ? 1 : 0) | (iStreamIsSave != 0 ? 2 : 0) | (iStreamIsFirst != 0 ? 4 : 0) |
+           (ListCtrlIsEnablePageUpDown(pBodyData, 0) ? 8 : 0) | (ListCtrlIsEnablePageUpDown(pBodyData, 1) ? 16 : 0);
 }
 
 void OnCreateDataStream(void)
@@ -415,10 +435,20 @@ void OnCreateDataStream(void)
     }
     // A page of another item count (with no other screen in between)
     // changes nothing.
-    if (n == pSaveDataStream->iItemNum)
-        ShowDataStreamPage(pPacket, n, bFirst);
+    const bool bRowsChanged = n == pSaveDataStream->iItemNum && ShowDataStreamPage(pPacket, n, bFirst);
     iFirstDataStreamPack = 0;
-    InvalidateRect(g_hShowWnd, nullptr, FALSE);
+    // A new screen is drawn whole.  A page that continues it redraws the
+    // body when a row, a mark or a curve changed, and the bars only when
+    // what their buttons show may have changed.
+    const int iBars = BarsState();
+    if (bFirst || iBars != s_iBarsStateDrawn)
+        InvalidateRect(g_hShowWnd, nullptr, FALSE);
+    else if (bRowsChanged) {
+        // The list areas are inclusive, window rectangles exclusive.
+        const RECT rcBody = {SHOW_RC_BODY.left, SHOW_RC_BODY.top, SHOW_RC_BODY.right + 1, SHOW_RC_BODY.bottom + 1};
+        InvalidateRect(g_hShowWnd, &rcBody, FALSE);
+    }
+    s_iBarsStateDrawn = iBars;
 }
 
 // ---------------------------------------------------------------- display modes

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <set>
 #include <string>
@@ -17,6 +18,7 @@
 #include "screens/ShowDataStream.h"
 #include "screens/Toolbar.h"
 #include "show_test_support.h"
+#include "platform/internal.h"
 #include "tests/support/screen_compare.h"
 
 using namespace showtest;
@@ -658,3 +660,47 @@ TEST_F(DataStreamScreen, Drawing)
 }
 
 }  // namespace
+
+// What a live page hands to the screen backend: nothing when nothing
+// changed, the body only when values changed, the bars too once what their
+// buttons show may have changed.
+static std::vector<RECT> s_flushed;
+static void (*s_pfFlush)(const Surface &, const RECT &) = nullptr;
+
+TEST_F(DataStreamScreen, APageRedrawsOnlyWhatChanged)
+{
+    Show(CPT_DATA_STREAM_EX, Numbered(5));
+    screen_flush();
+    s_pfFlush = g_ScreenHeadless.flush;
+    g_ScreenHeadless.flush = [](const Surface &screen, const RECT &rc) {
+        s_flushed.push_back(rc);
+        s_pfFlush(screen, rc);
+    };
+    const auto shown = [&](const std::vector<Item> &page) {
+        s_flushed.clear();
+        Show(CPT_DATA_STREAM_EX, page);
+        screen_flush();
+        RECT all = {0, 0, 0, 0};
+        for (const RECT &rc : s_flushed) {
+            if (IsRectEmpty(&rc))
+                continue;
+            all = IsRectEmpty(&all) ? rc
+                                    : RECT{std::min(all.left, rc.left), std::min(all.top, rc.top),
+                                           std::max(all.right, rc.right), std::max(all.bottom, rc.bottom)};
+        }
+        return all;
+    };
+
+    RECT rc = shown(Numbered(5));
+    EXPECT_TRUE(IsRectEmpty(&rc)) << "the same values: nothing to redraw";
+    rc = shown(Numbered(5, 10));
+    EXPECT_FALSE(IsRectEmpty(&rc)) << "new values are shown";
+    EXPECT_EQ(rc.bottom, SHOW_RC_BODY.bottom + 1) << "the body to its last line, and the bars did not change";
+    // BACK greys the bars' answering buttons: the next page redraws them.
+    TapItem(pButtonData2, TOOLBAR_BACK);
+    screen_flush();
+    rc = shown(Numbered(5, 10));
+    EXPECT_EQ(rc.bottom, SHOW_RC_BUTTON2.bottom + 1) << "the whole screen after the answered state changed";
+
+    g_ScreenHeadless.flush = s_pfFlush;
+}
