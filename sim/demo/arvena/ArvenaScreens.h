@@ -12,7 +12,9 @@
 //                             picture, file)
 //   answer <kind> <name> <v>  its answer (button, value, selection count)
 //   group datastream <name> <n>    the user paged to measuring group n
-//   button actuation <name> <n>    an actuation button was pressed
+//   button actuation <name> <n>    an actuation button was pressed (n from 0,
+//                             one line for every press the page answers carry)
+//   stray actuation <name> <n>     an answer that names none of the buttons
 //   back <kind> <name>        the screen was left (back, EXIT, cancel)
 //   exit                      the program leaves the shell
 #pragma once
