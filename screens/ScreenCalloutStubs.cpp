@@ -30,6 +30,11 @@ int WriteDataStreamSelectAllItemtoPipe(const unsigned char *, int)
     return 0;
 }
 
+int WriteActiveTestDataToPipe(const unsigned char *)
+{
+    return 0;
+}
+
 int WriteLButtonChickMenuDataToPipe(const char *)
 {
     return -1;

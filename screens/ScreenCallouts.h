@@ -15,6 +15,8 @@ int WriteDtcDataToPipe(const unsigned char *pPacket, ListCtrl *pList, const unsi
 int WriteDataStreamDataToPipe(const unsigned char *pPacket, int iFirstPack, int iItemNum);
 // An item selection screen was built (writes nothing).
 int WriteDataStreamSelectAllItemtoPipe(const unsigned char *pPacket, int iExitThread);
+// An actuation test page was taken in (writes nothing).
+int WriteActiveTestDataToPipe(const unsigned char *pPacket);
 int WriteLButtonChickMenuDataToPipe(const char *pText);
 int WriteChickBackButtonFlagsToPipe(void);
 int WriteChickHomePageButtonFlagsToPipe(void);

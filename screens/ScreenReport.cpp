@@ -13,6 +13,7 @@
 #include "resources/SearchID.h"
 #include "screens/ScreenCallouts.h"
 #include "screens/Show.h"
+#include "screens/ShowActiveTest.h"
 #include "screens/ShowDataStream.h"
 #include "screens/ShowMenu.h"
 #include "screens/ShowTroubleCode.h"
@@ -213,6 +214,27 @@ int PrintDataStream(void)
                                  DATA_STREAM_ROW_SIZE, iWidth);
         QueueReportRows(buffer.data(), iWidth);
     }
+    SendPrintTail();
+    return 0;
+}
+
+int PrintActiveTest(void)
+{
+    const unsigned char *pPacket = pShareAddress;
+    if (pPacket == nullptr || pPacket[PACKET_CODE] != CPT_ACTIVE_TEST)
+        return -1;
+    SendPrintHead(ActiveTestTitle());
+    FileIssue *pLib = SearchIdOpenFile(FileName[FN_DSTREAM]);
+    const int iWidth = IsArabic() ? REPORT_LINE_WIDTH_ARABIC : REPORT_LINE_WIDTH;
+    const int m = ActiveTestPageItems(pPacket);
+    std::vector<char> buffer(ACTIVE_TEST_ROW_SIZE);
+    for (int k = 0; k < m; ++k) {
+        std::fill(buffer.begin(), buffer.end(), '\0');
+        ListCtrlFormatActiveTest(ActiveTestItemID(pPacket, k), PacketText(pPacket, k), pLib, buffer.data(),
+                                 ACTIVE_TEST_ROW_SIZE, iWidth);
+        QueueReportRows(buffer.data(), iWidth);
+    }
+    SearchIdCloseFile(pLib);
     SendPrintTail();
     return 0;
 }

@@ -41,3 +41,8 @@ int PrintTroubleCode(void);
 // data-stream screen once for each pending request.  Returns 0, or -1 when
 // no data-stream page of the screen is there.
 int PrintDataStream(void);
+// The report of the actuation test page just taken in (the show window's
+// packet copy): the screen's title, then per item its name, value and unit.
+// Called by the actuation test screen once for each pending request.
+// Returns 0, or -1 when no actuation test page is there.
+int PrintActiveTest(void);

@@ -12,6 +12,7 @@
 #include "platform/device.h"
 #include "resources/Language.h"
 #include "screens/ScreenCallouts.h"
+#include "screens/ShowActiveTest.h"
 #include "screens/ShowDataStream.h"
 #include "screens/ShowMenu.h"
 #include "screens/ShowTroubleCode.h"
@@ -186,6 +187,8 @@ static ShowBuilder BuilderOf(unsigned char ucCode)
     case CPT_DATA_STREAM_EX:
     case CPT_VW_DATA_STREAM:
         return [](WPARAM) { OnCreateDataStream(); };
+    case CPT_ACTIVE_TEST:
+        return [](WPARAM) { OnCreateActiveTest(); };
     case CPT_PICTURE:
         // The picture ID: payload bytes 0 to 3 (the copy's zero padding
         // reads as 0 where the payload is shorter).

@@ -79,15 +79,20 @@ printf '\x00\x00\x03\x00\x40\x00\x40\x00\x00\x04abc/def\r\nghi\\nxyz   end/' \
   >"$SEEDS/fuzz_format_text/breaks"
 
 # Seeds of the show window: steps of kind 0 (a request: code index, 2-byte
-# length, payload), 4 (a tap on the first bar), 5 (BACK / PRINT), 6 (a row)
-# and 7 (a redraw).  Trouble codes (14), a data stream page of code 19 shown
-# twice with a change of display mode, a stream selection (17) answered by OK.
+# length, payload), 4 (a tap on the first bar), 5 (BACK / PRINT, or a point
+# of an actuation test's buttons), 6 (a row) and 7 (a redraw).  Trouble
+# codes (14), a data stream page of code 19 shown twice with a change of
+# display mode, a stream selection (17) answered by OK, an actuation test
+# (9) of six buttons pressed on the first row and scrolled to the second.
 printf '\x00\x04\x00\x16\x00\x02\x00\x00\x00\x01\xff\xff\xff\xffX1\x00\x00\x00\x00\x02\x00\x00\x00\x01\x00\x05\x01\x05\x00' \
   >"$SEEDS/fuzz_show_packet/trouble_codes"
 page19='\x00\x07\x00\x19\x00\x02\x00\x00\x00\x01\x00\x00\x00\x0112.5\x00\x00\x00\x00\x02\x00\x00\x00\x01D\x00'
 printf "${page19}\\x04\\x03\\x07${page19}\\x04\\x01\\x07" >"$SEEDS/fuzz_show_packet/data_stream"
 printf '\x00\x05\x00\x11\x00\x00\x00\x03\x00\x00\x00\x01\x00\x00\x00\x02\x00\x00\x00\x03\xa0\x06\x0a\x04\x02' \
   >"$SEEDS/fuzz_show_packet/stream_select"
+page9='\x00\x0a\x00\x2b\x06\x00\x00\x00\x01\x00\x00\x00\x02\x00\x00\x00\x03\x00\x00\x00\x01\x00\x00\x00\x02\x00\x00\x00\x03'
+page9="${page9}"'\x02\x00\x00\x00\x015\x00\x00\x00\x00\x02ON\x00\x00\x00\x00\x02'
+printf "${page9}\\x07\\x05\\x40\\x05\\xf7\\x07${page9}\\x04\\x02${page9}" >"$SEEDS/fuzz_show_packet/actuation_test"
 
 passed=0
 failed=0

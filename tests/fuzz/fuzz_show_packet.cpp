@@ -1,20 +1,28 @@
-// Fuzz target: requests of the trouble code, stream selection and
-// data-stream screens (codes 2, 3, 4, 13, 14, 17, 18, 19, with menus and a
-// request that has no screen in between) taken in by a show window on the
-// headless screen, and the user's taps and redraws between them.
+// Fuzz target: requests of the trouble code, stream selection, data-stream
+// and actuation test screens (codes 2, 3, 4, 9, 13, 14, 17, 18, 19, with
+// menus and a request that has no screen in between) taken in by a show
+// window on the headless screen, and the user's taps and redraws between
+// them.
 //
 // The input is a run of steps, each a byte of kind and its arguments:
 //   kind % 8 = 0..3  a request: a code byte (an index into kCodes), a
 //                    2-byte big-endian payload length (cut to the input left
 //                    and to the channel), the payload
 //   4                a tap on the first button bar: the column byte
-//   5                a tap on BACK or PRINT: one byte, its low bit
+//   5                a tap on the second button bar: one byte; 0 and 1
+//                    BACK and PRINT of the toolbar, on an actuation test
+//                    also any other point of the bar: x = (byte - 2) *
+//                    239 / 253 (the arrows included)
 //   6                a tap on the body: one byte, the row's y
 //   7                a redraw
 // Properties, besides the sanitizers' (nothing is read or written past any
 // buffer): every data-stream page is answered once, at once, with the
-// user's action (0xFF for an empty page); the other requests are not
-// answered when they are taken in; a tap answers only the request in flight,
+// user's action (0xFF for an empty page); every actuation test page is
+// answered once, at once, with the button pressed on the page before it
+// (0xFF for none and after another screen), and a press is only taken from
+// a button under the pen, once a page; its rows are the items that lie
+// wholly inside the page; the other requests are not answered when they
+// are taken in; a tap answers only the request in flight,
 // with its own code and at most once; the answer of the stream selection is
 // the first visible item and the body's marks (capacity / 8 bytes, none
 // beyond its rows); the recorder is only handed texts inside the packet.
@@ -37,6 +45,7 @@
 #include "resources/Language.h"
 #include "screens/ScreenCallouts.h"
 #include "screens/Show.h"
+#include "screens/ShowActiveTest.h"
 #include "screens/ShowDataStream.h"
 #include "screens/ShowTroubleCode.h"
 #include "shell/CommunicationPacketFormat.h"
@@ -48,7 +57,7 @@ namespace {
 const unsigned char kCodes[] = {CPT_TROUBLE_CODE,     CPT_STREAM_SELECT,  CPT_DATA_STREAM,
                                 CPT_AUDI_DATA_STREAM, CPT_TROUBLE_CODE_EX, CPT_STREAM_SELECT_EX,
                                 CPT_DATA_STREAM_EX,   CPT_VW_DATA_STREAM, CPT_MENU,
-                                CPT_MESSAGE_BOX};
+                                CPT_MESSAGE_BOX,      CPT_ACTIVE_TEST};
 
 volatile sig_atomic_t g_iAnswers = 0;
 void CountAnswer(int)
@@ -67,6 +76,30 @@ bool AnswersByTap(unsigned char ucCode)
 {
     return ucCode == CPT_MENU || ucCode == CPT_TROUBLE_CODE || ucCode == CPT_TROUBLE_CODE_EX ||
            ucCode == CPT_STREAM_SELECT || ucCode == CPT_STREAM_SELECT_EX;
+}
+
+// Items of an actuation test payload that lie wholly inside it, read here
+// on their own: behind the n button IDs the item count, then items of an ID
+// and a terminated text.
+int WholeActiveTestItems(const uint8_t *p, size_t n)
+{
+    if (n < 1)
+        return 0;
+    size_t offset = 1 + 4 * static_cast<size_t>(p[0]);
+    if (offset >= n)
+        return 0;
+    const unsigned m = p[offset++];
+    unsigned k = 0;
+    for (; k < m; ++k) {
+        if (n - offset < 4)
+            break;
+        offset += 4;
+        const void *zero = memchr(p + offset, 0, n - offset);
+        if (zero == nullptr)
+            break;
+        offset = static_cast<size_t>(static_cast<const uint8_t *>(zero) - p) + 1;
+    }
+    return static_cast<int>(k);
 }
 
 void WriteLibraryFile(const std::string &path, const std::vector<std::pair<uint32_t, std::string>> &texts)
@@ -136,6 +169,11 @@ struct Run {
     HWND hShow = HWND_INVALID;
     unsigned char ucInFlight = 0;  // code of the request in flight (0: none yet)
     bool bAnswered = true;         // ... answered already
+    // Code of the last request that replaced the screen's packet (an empty
+    // data-stream page does not), and the actuation button pressed since
+    // the last actuation test page (-1: none).
+    unsigned char ucLastScreen = 0;
+    int iPressed = -1;
 
     void Send(unsigned char ucCode, const uint8_t *pPayload, size_t nPayload)
     {
@@ -145,6 +183,7 @@ struct Run {
         SendMessage(hShow, MSG_PACKET_READY, SHOW_SOURCE_SHOW_CHANNEL, reinterpret_cast<LPARAM>(channel.data()));
         ucInFlight = ucCode;
         bAnswered = false;
+        bool bEmptyDataStream = false;
         if (IsDataStream(ucCode)) {
             const bool bShort = ucCode == CPT_DATA_STREAM || ucCode == CPT_AUDI_DATA_STREAM;
             unsigned uCount = 0;
@@ -158,10 +197,31 @@ struct Run {
             FUZZ_CHECK(pAnswer != nullptr && n == 1 && channel[PACKET_CODE] == ucCode);
             FUZZ_CHECK(pAnswer[0] == (uCount == 0 ? 0xFF : ucPending));
             bAnswered = true;
+            bEmptyDataStream = uCount == 0;
             if (pBodyData != nullptr && pBodyData->ucWndID == ucCode && pSaveDataStream != nullptr)
                 FUZZ_CHECK(pBodyData->iItemNum == pSaveDataStream->iItemNum);
+        } else if (ucCode == CPT_ACTIVE_TEST) {
+            FUZZ_CHECK(g_iAnswers == iBefore + 1);
+            size_t n = 0;
+            const unsigned char *pAnswer = PacketPayload(channel.data(), channel.size(), &n);
+            FUZZ_CHECK(pAnswer != nullptr && n == 1 && channel[PACKET_CODE] == CPT_ACTIVE_TEST);
+            const int iExpected = ucLastScreen == CPT_ACTIVE_TEST && iPressed >= 0 ? iPressed : 0xFF;
+            FUZZ_CHECK(pAnswer[0] == iExpected);
+            bAnswered = true;
+            FUZZ_CHECK(pBodyData != nullptr && pBodyData->ucWndID == CPT_ACTIVE_TEST);
+            FUZZ_CHECK(pBodyData->iItemNum == WholeActiveTestItems(pPayload, nPayload));
+            if (ucLastScreen != CPT_ACTIVE_TEST) {
+                // A new screen: the buttons whose IDs lie inside.
+                const size_t nButtons = nPayload >= 1 ? std::min<size_t>(pPayload[0], (nPayload - 1) / 4) : 0;
+                FUZZ_CHECK(ActiveTestButtons() == static_cast<int>(nButtons));
+            }
+            FUZZ_CHECK(pButtonData2 != nullptr && pButtonData2->iItemNum == std::max(ActiveTestButtons(), 1));
         } else {
             FUZZ_CHECK(g_iAnswers == iBefore);
+        }
+        if (!bEmptyDataStream) {
+            iPressed = -1;  // reported, or dropped by another screen
+            ucLastScreen = ucCode;
         }
         if (pBodyData != nullptr && pBodyData->ucWndID == ucCode &&
             (ucCode == CPT_TROUBLE_CODE || ucCode == CPT_TROUBLE_CODE_EX))
@@ -171,8 +231,20 @@ struct Run {
     void Tap(int x, int y)
     {
         const sig_atomic_t iBefore = g_iAnswers;
+        const unsigned char ucButtonBefore = ucActiveTestButton;
+        const bool bTestButtons = iShowButton2 == 1 && pButtonData2 != nullptr &&
+                                  pButtonData2->pButtonUpProc == OnLButtonUp_ActiveTestButton;
+        const int iUnderPen = bTestButtons ? ListCtrlPtIn(pButtonData2, x, y) : -1;
         SendMessage(hShow, MSG_LBUTTONDOWN, 0, MAKELONG(x, y));
         SendMessage(hShow, MSG_LBUTTONUP, 0, MAKELONG(x, y));
+        if (ucActiveTestButton != ucButtonBefore) {
+            // A press of the actuation test in flight: once a page, the
+            // button under the pen, one of the test's own.
+            FUZZ_CHECK(ucButtonBefore == 0xFF && iPressed < 0);
+            FUZZ_CHECK(ucInFlight == CPT_ACTIVE_TEST);
+            FUZZ_CHECK(ucActiveTestButton == iUnderPen && iUnderPen < ActiveTestButtons());
+            iPressed = ucActiveTestButton;
+        }
         const int iNew = static_cast<int>(g_iAnswers - iBefore);
         FUZZ_CHECK(iNew == 0 || iNew == 1);
         if (iNew == 0)
@@ -278,10 +350,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         } else if (uKind == 4) {
             run.TapBar1(in.Byte());
         } else if (uKind == 5) {
-            // BACK or PRINT (HOME would restart a program and HELP open a window).
-            const bool bPrint = (in.Byte() & 1) != 0;
+            // BACK or PRINT (HOME would restart a program and HELP open a
+            // window); anywhere on the buttons and arrows of an actuation test.
+            const unsigned uArgument = in.Byte();
+            const bool bActiveTest = pBodyData != nullptr && pBodyData->ucWndID == CPT_ACTIVE_TEST;
+            int x = (uArgument & 1) != 0 ? 150 : 90;
+            if (bActiveTest && uArgument >= 2)
+                x = static_cast<int>((uArgument - 2) * 239 / 253);
             if (iShowButton2 == 1)
-                run.Tap(bPrint ? 150 : 90, (SHOW_RC_BUTTON2.top + SHOW_RC_BUTTON2.bottom) / 2);
+                run.Tap(x, (SHOW_RC_BUTTON2.top + SHOW_RC_BUTTON2.bottom) / 2);
         } else if (uKind == 6) {
             run.Tap(120, static_cast<int>(LISTCTRL_TITLE_HEIGHT + in.Byte() % 196));
         } else {

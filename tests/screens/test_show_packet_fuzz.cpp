@@ -1,10 +1,13 @@
 // The show window's fuzz target (tests/fuzz/fuzz_show_packet.cpp) over a
 // table of malformed requests, so that the plain suite (and a sanitizer
 // build of it) runs them: huge and empty item counts, texts without their
-// terminator, counts beyond the payload, bounds that are not numbers.  The
+// terminator, counts beyond the payload, bounds that are not numbers,
+// actuation tests of no, eight and 255 buttons pressed on both rows.  The
 // target checks its properties itself and stops the program when one fails.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -23,7 +26,7 @@ Bytes Req(unsigned char ucCode, const Bytes &payload)
     static const unsigned char codes[] = {CPT_TROUBLE_CODE,     CPT_STREAM_SELECT,  CPT_DATA_STREAM,
                                           CPT_AUDI_DATA_STREAM, CPT_TROUBLE_CODE_EX, CPT_STREAM_SELECT_EX,
                                           CPT_DATA_STREAM_EX,   CPT_VW_DATA_STREAM, CPT_MENU,
-                                          CPT_MESSAGE_BOX};
+                                          CPT_MESSAGE_BOX,      CPT_ACTIVE_TEST};
     size_t index = 0;
     while (index < sizeof codes && codes[index] != ucCode)
         ++index;
@@ -39,6 +42,12 @@ Bytes Row(int y)
 {
     return {6, static_cast<uint8_t>(y)};
 }
+// A tap at x on the buttons and arrows of an actuation test.
+Bytes Bar2(int x)
+{
+    return {5, static_cast<uint8_t>(2 + (x * 253 + 238) / 239)};
+}
+const Bytes kLeftArrow = Bar2(7), kRightArrow = Bar2(232);
 
 void ID(Bytes &b, uint32_t id)
 {
@@ -100,6 +109,25 @@ Bytes Select(unsigned char ucCode, unsigned count, int n, const Bytes &bitmap)
     return b;
 }
 
+// An actuation test page: button count and nButtons IDs, item count and
+// nItems items of an ID and the value (the last text without its zero when
+// bCut), then titleBytes bytes of a title ID.
+Bytes ActuationPage(unsigned buttons, int nButtons, unsigned items, int nItems, const std::string &value, bool bCut = false,
+           size_t titleBytes = 0)
+{
+    Bytes b = {static_cast<uint8_t>(buttons)};
+    for (int k = 0; k < nButtons; ++k)
+        ID(b, 1 + static_cast<uint32_t>(k % 3));
+    b.push_back(static_cast<uint8_t>(items));
+    for (int k = 0; k < nItems; ++k) {
+        ID(b, 1 + static_cast<uint32_t>(k % 3));
+        Text(b, value, !(bCut && k == nItems - 1));
+    }
+    const Bytes title = {0, 0, 0, 2};
+    b.insert(b.end(), title.begin(), title.begin() + static_cast<std::ptrdiff_t>(std::min(titleBytes, title.size())));
+    return b;
+}
+
 Bytes Steps(std::initializer_list<Bytes> steps)
 {
     Bytes input;
@@ -141,6 +169,27 @@ std::vector<Case> Cases()
                 Req(CPT_MESSAGE_BOX, {1, 'T', 0, 'M', 0}), kBack, kPageDown, kRedraw,
                 Req(CPT_MENU, {0xFF, 0xFF, 2, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 1}), Row(30), Row(30), kBack})},
     };
+    const Bytes kMenu = Req(CPT_MENU, {0xFF, 0xFF, 2, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 1});
+    const unsigned char at = CPT_ACTIVE_TEST;
+    cases.push_back({"actuation test: presses go with the next page, on both button rows",
+                     Steps({Req(at, ActuationPage(8, 8, 3, 3, "1", false, 4)), kRedraw, Bar2(60), Bar2(100), kRedraw,
+                            Bar2(150), Req(at, ActuationPage(8, 8, 3, 3, "2")), kRedraw, kRightArrow, kRedraw, kRightArrow,
+                            kRightArrow, kRightArrow, kRightArrow, kRedraw, Bar2(200), kLeftArrow,
+                            Req(at, ActuationPage(8, 8, 3, 3, "3")), kSaveOrOk, kSaveOrOk, kPageDown,
+                            Req(at, ActuationPage(8, 8, 30, 30, "4")), kPageDown, kRedraw, Bar2(120),
+                            Req(CPT_DATA_STREAM_EX, Page(CPT_DATA_STREAM_EX, 0, 0, 1, "")), Bar2(120),
+                            Req(at, ActuationPage(8, 8, 3, 3, "5")), Bar2(30), kMenu, Row(30), Req(at, ActuationPage(2, 2, 1, 1, "6")),
+                            kRedraw, Bar2(30), Bar2(14), Bar2(225), Req(at, ActuationPage(2, 2, 1, 1, "7"))})});
+    cases.push_back({"actuation test pages that do not hold what they announce",
+                     Steps({Req(at, {}), kRedraw, Bar2(120), kSaveOrOk, Req(at, ActuationPage(0, 0, 0, 0, "")), kMenu,
+                            Req(at, ActuationPage(255, 2, 0, 0, "")), kRedraw, Bar2(120), kRightArrow,
+                            Req(at, ActuationPage(1, 1, 200, 3, "5")), kSaveOrOk, kMenu, Req(at, ActuationPage(1, 1, 2, 2, "5", true)),
+                            kRedraw, kSaveOrOk, Req(at, ActuationPage(1, 1, 2, 2, "5", true, 3)), kMenu,
+                            Req(at, ActuationPage(0, 0, 0, 0, "", false, 2)), kRedraw, Bar2(120),
+                            Req(at, ActuationPage(0, 0, 0, 0, "", false, 4)), kMenu, Req(at, ActuationPage(255, 255, 0, 0, "")),
+                            kRedraw, kRightArrow, kRightArrow, Bar2(200), kSaveOrOk,
+                            Req(at, ActuationPage(255, 255, 3, 3, "9", false, 4)), kRedraw, Bar2(200),
+                            Req(at, ActuationPage(255, 255, 3, 3, "9", true)), kRedraw})});
     for (unsigned char code : ds) {
         const std::string c = std::to_string(code);
         cases.push_back({"item count 0, code " + c,
@@ -183,7 +232,9 @@ TEST(ShowPacketFuzzTarget, MalformedRequests)
 TEST(ShowPacketFuzzTarget, CutInputs)
 {
     const Bytes input = Steps({Req(CPT_VW_DATA_STREAM, Page(CPT_VW_DATA_STREAM, 4, 4, 1, "5.5")), kMode, kRedraw,
-                               Req(CPT_TROUBLE_CODE_EX, Codes(CPT_TROUBLE_CODE_EX, 3, 3)), kBack});
+                               Req(CPT_TROUBLE_CODE_EX, Codes(CPT_TROUBLE_CODE_EX, 3, 3)), kBack,
+                               Req(CPT_ACTIVE_TEST, ActuationPage(6, 6, 2, 2, "1", false, 4)), kRedraw, Bar2(60),
+                               kRightArrow, Req(CPT_ACTIVE_TEST, ActuationPage(6, 6, 2, 2, "2", false, 4))});
     for (size_t n = 0; n <= input.size(); ++n)
         EXPECT_EQ(LLVMFuzzerTestOneInput(input.data(), n), 0) << n;
 }

@@ -251,16 +251,18 @@ TEST_F(ShowWindow, ActuationTestButtonIsReportedOnceAndResetByOtherScreens)
         return a.second.size() == 1 ? a.second[0] : -1;
     };
     EXPECT_EQ(answerTo(), 0xFF) << "the first page: no button";
-    EXPECT_EQ(iFirstActiveTestPack, 1);
-    iFirstActiveTestPack = 0;
+    ASSERT_NE(pBodyData, nullptr);
+    EXPECT_EQ(pBodyData->ucWndID, CPT_ACTIVE_TEST);
+    EXPECT_EQ(iFirstActiveTestPack, 0) << "taken by the screen it built";
+    const ListCtrl *pButtons = pButtonData2;
     ucActiveTestButton = 2;  // pressed while that page was shown
     EXPECT_EQ(answerTo(), 2);
-    EXPECT_EQ(iFirstActiveTestPack, 0) << "the same screen goes on";
+    EXPECT_EQ(pButtonData2, pButtons) << "the same screen goes on";
     EXPECT_EQ(answerTo(), 0xFF) << "reported once";
     ucActiveTestButton = 1;
     ShowMenu();  // another screen comes in between
     EXPECT_EQ(answerTo(), 0xFF) << "the first page after another screen";
-    EXPECT_EQ(iFirstActiveTestPack, 1);
+    EXPECT_EQ(pBodyData->ucWndID, CPT_ACTIVE_TEST);
 }
 
 TEST_F(ShowWindow, PrintChannelMessageIsAnsweredToThePrintProcess)

@@ -709,6 +709,12 @@ TEST_F(ArvenaProgram, WholeTreeReachesEveryRequestWithLibraryTexts)
             pressure = atof(ValueOf(r, D_FUEL_PRESSURE).c_str());
         }
         EXPECT_GE(pressure, 3.0);
+        // An answer that names none of the buttons changes nothing but is
+        // logged.
+        Answer(CPT_ACTIVE_TEST, {200});
+        r = Next();
+        ASSERT_EQ(r.code, CPT_ACTIVE_TEST);
+        EXPECT_EQ(ValueOf(r, D_FUEL_PUMP), "ON");
         Answer(CPT_ACTIVE_TEST, {button["EXIT"]});
     }
 
@@ -893,8 +899,17 @@ TEST_F(ArvenaProgram, WholeTreeReachesEveryRequestWithLibraryTexts)
     EXPECT_EQ(log.back(), "exit");
     for (const char *line : {"back engine", "pick engine-special 1", "show datastream engine",
                              "group datastream engine-groups 3", "group datastream engine-quick 3",
-                             "button actuation engine 0", "show picture socket"})
+                             "button actuation engine 0", "stray actuation engine 200", "back actuation engine",
+                             "show picture socket"})
         EXPECT_NE(std::find(log.begin(), log.end(), line), log.end()) << line;
+    // One line for each of the three presses of the engine's test: FUEL
+    // PUMP, INJECTOR 1 and EXIT.
+    std::vector<std::string> presses;
+    for (const std::string &line : log)
+        if (line.rfind("button actuation engine ", 0) == 0)
+            presses.push_back(line);
+    EXPECT_EQ(presses, (std::vector<std::string>{"button actuation engine 0", "button actuation engine 3",
+                                                 "button actuation engine 7"}));
 }
 
 // Live values follow the pages, not the wall clock: two runs of the same

@@ -334,6 +334,10 @@ void ArvenaRunActuationTest(const ArvenaActuationTest &test)
                 break;
             }
             VehicleToggleActuator(test.buttons[static_cast<size_t>(iButton)]);
+        } else if (iButton >= 0 && iButton != 0xFF) {
+            // An answer that names none of this test's buttons: logged, so
+            // that a shell reporting a button never shown is seen.
+            ArvenaLog(std::string("stray actuation ") + test.szName + " " + Number(iButton));
         }
         ArvenaSleepMs(ACTUATION_PAUSE_MS);
     }

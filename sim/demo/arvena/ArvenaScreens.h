@@ -14,7 +14,9 @@
 //   group datastream <name> <n>    the user paged to measuring group n
 //   hold datastream <name> <n>     the live screen stops after page n while
 //                             LIVE_HOLD.TXT holds it (ArvenaScreens.cpp)
-//   button actuation <name> <n>    an actuation button was pressed
+//   button actuation <name> <n>    an actuation button was pressed (n from 0,
+//                             one line for every press the page answers carry)
+//   stray actuation <name> <n>     an answer that names none of the buttons
 //   back <kind> <name>        the screen was left (back, EXIT, cancel)
 //   exit                      the program leaves the shell
 #pragma once
