@@ -16,8 +16,13 @@
 // take the widths of the Arabic font; other characters a single cell.  The
 // lam-alef ligature leaves a filler code point that is dropped.  The bytes
 // 0x80 to 0x84 (controls in ISO 8859-6) are the blank filler glyphs that the
-// text layout pads Arabic rows with: 0, 1, 2, 6 and 12 pixels wide; to the
-// bidi algorithm they are blanks, so padding after a text ends up on its left.
+// text layout pads Arabic rows and separates their columns with: 0, 1, 2, 6
+// and 12 pixels wide.  To the bidi algorithm they are strong right-to-left
+// characters that join with no letter: padding after a text ends up on its
+// left, and the columns of a row keep their places from the right even when
+// one column ends and the next begins in Latin letters or digits (a name
+// ending in "EGR" beside the value "0 %" would otherwise form one
+// left-to-right run that carries "EGR" into the value's column).
 #include <fribidi.h>
 #include <iconv.h>
 
@@ -253,7 +258,9 @@ void layout_arabic(Layout &lo, Charset *cs, const unsigned char *p, int n, const
     for (int i = 0; i < n; ++i) {
         if (p[i] >= 0x80 && p[i] <= 0x84) {
             s_vecDecoded[i] = -3 - (p[i] - 0x80);
-            s_vecLogical[i] = ' ';
+            // HEBREW LETTER ALEF: strong right-to-left, non-joining (it is
+            // never drawn; the filler's blank takes its place).
+            s_vecLogical[i] = 0x05D0;
             continue;
         }
         const int32_t cp = decode(cs, p + i, 1);

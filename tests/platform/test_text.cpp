@@ -446,6 +446,26 @@ TEST_F(TextTest, ArabicReadsRightToLeftWithPaddingOnTheLeft)
     EXPECT_GE(padded.box().left, 12);
 }
 
+// A row of two columns joined by filler glyphs keeps its columns in their
+// places from the right, also when the first column ends in Latin letters
+// and the second begins with a digit: "sin A", filler, "1" shows the 1 on
+// the left, the filler, then "A" and sin on the right.
+TEST_F(TextTest, ArabicFillersKeepTheColumnsOfARow)
+{
+    ASSERT_EQ(SetTextCharset("ISO-8859-6"), 0);
+    const int sin = getArabStringLen("\xD3");
+    Canvas got;
+    EXPECT_EQ(TextOutLen(got.hdc, 0, 0, "\xD3 A\x84" "1", -1), sin + 6 + 6 + 12 + 6);
+    Canvas digit, letter;
+    TextOut(digit.hdc, 0, 0, "1");
+    TextOut(letter.hdc, 0, 0, "A");
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 6; ++x) {
+            ASSERT_EQ(GetPixel(got.hdc, x, y), GetPixel(digit.hdc, x, y)) << "the value: " << x << "," << y;
+            ASSERT_EQ(GetPixel(got.hdc, 18 + x, y), GetPixel(letter.hdc, x, y)) << "the name: " << x << "," << y;
+        }
+}
+
 // ---------------------------------------------------------------- fonts
 struct NameCase {
     const char *name;

@@ -18,34 +18,15 @@
 // writes them).  Screens of every step go to <build>/e2e_artifacts/.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <ostream>
 #include <string>
 #include <vector>
 
 #include "platform/gui.h"
-#include "tests/sim/e2e_world_fixture.h"
-#include "tests/support/screen_compare.h"
+#include "tests/sim/e2e_language_fixture.h"
 
 namespace {
 
 using namespace e2eworld;
-
-// A language of the test: its name in the references, the device's
-// system-language value that selects it and the shell's language number.
-struct Language {
-    const char *name;
-    int device;
-    int language;
-};
-const Language kLanguages[] = {{"en", 0, 0}, {"cn", 2, 1}, {"ar", 14, 15}};
-// How a language is named in the test's listing.
-void PrintTo(const Language &language, std::ostream *os)
-{
-    *os << language.name;
-}
 
 // Where the finger goes on the diagnostic screens.
 constexpr Point kListPageDown{180, 243};    // trouble codes: PAGE DOWN
@@ -53,8 +34,6 @@ constexpr Point kSelectOk{200, 243};        // stream selection: OK
 constexpr Point kStreamPageUp{30, 243};     // data stream bar: PAGE UP
 constexpr Point kStreamPageDown{90, 243};   //                  PAGE DOWN
 constexpr Point kStreamMode{210, 243};      //                  GRAPHIC-1 / GRAPHIC-2 / DIGITAL
-// How long a settled screen may still turn into the one expected.
-constexpr int kLateScreenMs = 5000;
 // The body of a list screen, below its title.
 constexpr Rect kBody{0, 24, 239, 220};
 
@@ -66,99 +45,14 @@ constexpr int kSelectItems = 0;      // live data menu
 constexpr int kMeasuringGroups = 1;  //
 constexpr int kQuickView = 2;        //
 
-bool UpdatingReferences()
-{
-    const char *update = std::getenv("UPDATE_REFERENCE_IMAGES");
-    return update != nullptr && *update != '\0' && std::string(update) != "0";
-}
-
-class EndToEndLive : public EndToEndWorldTest, public ::testing::WithParamInterface<Language> {
+class EndToEndLive : public EndToEndLanguageTest {
 protected:
-    void SetUp() override
-    {
-        // live_<language>_<test>_<screen>.png
-        const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        m_artifactPrefix = std::string("live_") + GetParam().name + "_" + test.substr(0, test.find('/')) + "_";
-        EndToEndWorldTest::SetUp();
-    }
+    EndToEndLive() : EndToEndLanguageTest("live") {}
 
-    const Language &Lang() const { return GetParam(); }
-    std::string RefName(const std::string &screen) const { return "e2e_" + screen + "_" + Lang().name; }
-
-    // Pixels that differ from the reference; -1 when it cannot be read.
-    long Differing(const Surface &s, const std::string &name)
-    {
-        if (m_refName != name) {
-            m_ref = Surface();
-            m_refName = name;
-            ReadPngRgb565(std::string(TEST_SOURCE_DIR) + "/tests/ref/" + name + ".png", &m_ref);
-        }
-        if (m_ref.w != s.w || m_ref.h != s.h || m_ref.w == 0)
-            return -1;
-        long n = 0;
-        for (size_t i = 0; i < s.px.size(); ++i)
-            n += s.px[i] != m_ref.px[i];
-        return n;
-    }
-
-    // Waits until the screen has settled on the reference of `screen` in
-    // this language (ready: what else must hold first), keeps it and
-    // compares it; on a mismatch the comparison leaves the actual screen and
-    // a diff image in the build tree.  With UPDATE_REFERENCE_IMAGES the
-    // settled screen that is ready becomes the reference.
-    Surface ExpectScreen(const std::string &screen, const std::function<bool(const Surface &)> &ready = nullptr)
-    {
-        const std::string name = RefName(screen);
-        Surface s = WaitForScreen([&](const Surface &x) { return !ready || ready(x); });
-        // A live page may still be on its way to the screen: a little more
-        // time for the one the reference shows, but not the whole wait of
-        // a screen that is simply wrong.
-        const auto matches = [&](const Surface &x) {
-            const long n = Differing(x, name);
-            return n >= 0 && n <= static_cast<long>(kReferenceTolerance);
-        };
-        if (s.w > 0 && !UpdatingReferences() && !matches(s)) {
-            const Surface later = WaitForScreen(matches, kLateScreenMs);
-            if (later.w > 0)
-                s = later;
-        }
-        if (s.w == 0)
-            s = Screen();
-        Keep(screen);
-        EXPECT_TRUE(ImageNearlyMatchesReference(s, name, kReferenceTolerance));
-        return s;
-    }
-
-    // Taps a menu item and waits for the program's log lines it leads to.
-    void Pick(int item, const std::vector<std::string> &lines)
-    {
-        m_log = Concat(m_log, lines);
-        ASSERT_TRUE(Tap(MenuItem(item)));
-        ASSERT_TRUE(LogBecomes(m_log)) << lines.back();
-    }
-    void Press(Point p, const std::vector<std::string> &lines)
-    {
-        m_log = Concat(m_log, lines);
-        ASSERT_TRUE(Tap(p));
-        ASSERT_TRUE(LogBecomes(m_log)) << lines.back();
-    }
-
-    // Live screens stop after page n (the file is replaced whole, so the
-    // program never reads half of it).
-    void HoldAt(int n)
-    {
-        const fs::path part = m_version / "LIVE_HOLD.TXT.part";
-        std::ofstream(part) << n << "\n";
-        fs::rename(part, m_version / "LIVE_HOLD.TXT");
-    }
-    // Holds the live screen `name` at page n and waits until it stops there;
-    // the lines before the hold (a group change) come first.
+    // Holds the data stream `name` at page n (see HoldLiveAt).
     void RunTo(const std::string &name, int n, const std::vector<std::string> &before = {})
     {
-        m_log = Concat(m_log, before);
-        m_log.push_back("hold datastream " + name + " " + std::to_string(n));
-        HoldAt(n);
-        ASSERT_TRUE(LogBecomes(m_log)) << "the live screen " << name << " held at page " << n;
+        HoldLiveAt("datastream " + name, n, before);
     }
 
     // The part of a data stream row (one line of text, 24.5 pixels a row
@@ -167,24 +61,11 @@ protected:
     Rect NameOfRow(int row) const
     {
         const int top = 25 + 49 * row / 2 + 4, bottom = top + 14;
-        return Lang().language == 15 ? Rect{140, top, 238, bottom} : Rect{1, top, 110, bottom};
-    }
-    static Surface Crop(const Surface &s, const Rect &r)
-    {
-        Surface out;
-        out.resize(r.right - r.left + 1, r.bottom - r.top + 1);
-        for (int y = r.top; y <= r.bottom; ++y)
-            for (int x = r.left; x <= r.right; ++x)
-                out.px[static_cast<size_t>(y - r.top) * out.w + (x - r.left)] = Pixel(s, x, y);
-        return out;
+        return RightToLeft() ? Rect{140, top, 238, bottom} : Rect{1, top, 110, bottom};
     }
 
     // Out-of-bounds rows are drawn in dark grey.
     static int MarkedInk(const Surface &s) { return CountColour(s, kBody, PIXEL_darkgray); }
-
-    std::vector<std::string> m_log;
-    Surface m_ref;
-    std::string m_refName;
 };
 
 // READ TROUBLE CODES, then the live data of chosen items: values page by
@@ -312,7 +193,6 @@ TEST_P(EndToEndLive, MeasuringGroupsAndQuickViewPageThroughGroups)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, EndToEndLive, ::testing::ValuesIn(kLanguages),
-                         [](const ::testing::TestParamInfo<Language> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Languages, EndToEndLive, ::testing::ValuesIn(kLanguages), LanguageName);
 
 }  // namespace

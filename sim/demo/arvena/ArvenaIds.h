@@ -91,6 +91,9 @@ constexpr unsigned int P_PINOUT_TITLE = 0x00013004;
 
 // ---------------------------------------------------------------- PICTURE
 constexpr unsigned int PIC_SOCKET = 0x00000001;
+// The same page for Arabic: the viewer mirrors the flash points of a
+// right-to-left language, so this page gives its flash point mirrored.
+constexpr unsigned int PIC_SOCKET_RTL = 0x00000002;
 
 // ---------------------------------------------------------------- TCODES
 constexpr unsigned int S_PRESENT = 0x00000001;

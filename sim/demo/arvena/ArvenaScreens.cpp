@@ -84,8 +84,9 @@ long HoldPage(void)
 // the file names a later page or is removed.  Pages count from 1 for each
 // live screen.  The screen on display stays as the shell drew page n; the
 // user's actions reach the program with the answer to the next page.  The
-// log says "hold datastream <name> <n>" when the screen stops.
-void WaitWhileHeld(const char *szName, long lNextPage)
+// log says "hold <kind> <name> <n>" (kind: datastream or actuation) when the
+// screen stops.
+void WaitWhileHeld(const char *szKind, const char *szName, long lNextPage)
 {
     const pid_t parent = getppid();
     bool bLogged = false;
@@ -96,7 +97,7 @@ void WaitWhileHeld(const char *szName, long lNextPage)
         if (lHold < 0 || lNextPage <= lHold || getppid() != parent)
             return;
         if (!bLogged) {
-            ArvenaLog(std::string("hold datastream ") + szName + " " + Number(lNextPage - 1));
+            ArvenaLog(std::string("hold ") + szKind + " " + szName + " " + Number(lNextPage - 1));
             bLogged = true;
         }
         ArvenaSleepMs(HOLD_POLL_MS);
@@ -212,7 +213,7 @@ template <typename Page> void RunLivePage(const char *szName, Page page)
 {
     ArvenaLog(std::string("show datastream ") + szName);
     for (long lPage = 1;; ++lPage) {
-        WaitWhileHeld(szName, lPage);
+        WaitWhileHeld("datastream", szName, lPage);
         VehicleAdvance(DATA_STREAM_PAGE_SECONDS);
         // -1: the shell could not be reached; 0xFF: the user left.
         const int iAnswer = page();
@@ -311,7 +312,11 @@ void ArvenaRunActuationTest(const ArvenaActuationTest &test)
     ArvenaLog(std::string("show actuation ") + test.szName);
     VehicleStopActuators();
     LiveWatch watch;
+    // Pages shown, from 1; a page that the interface did not send (too soon
+    // after the last one) is built again and counts once.
+    long lPage = 1;
     for (;;) {
+        WaitWhileHeld("actuation", test.szName, lPage);
         // The first two buttons open the page, the others are added to it.
         if (test.buttons.size() >= 2)
             InitActiveTest(2, test.buttons[0], test.buttons[1]);
@@ -322,7 +327,12 @@ void ArvenaRunActuationTest(const ArvenaActuationTest &test)
         for (unsigned int uiItem : test.items)
             AddActiveTestItem(uiItem, VehicleValue(uiItem).c_str());
         const int iButton = ShowActiveTestItemUseTitleID(test.uiTitle);
-        VehicleAdvance(ACTUATION_PAGE_SECONDS);
+        // Only a page on display moves the vehicle on, so that the values
+        // follow the pages as on the live data screens.
+        if (iButton >= 0) {
+            VehicleAdvance(ACTUATION_PAGE_SECONDS);
+            ++lPage;
+        }
         if (watch.Lost(iButton >= 0)) {
             ArvenaLog(std::string("lost actuation ") + test.szName);
             break;

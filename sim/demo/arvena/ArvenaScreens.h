@@ -13,7 +13,7 @@
 //   answer <kind> <name> <v>  its answer (button, value, selection count)
 //   group datastream <name> <n>    the user paged to measuring group n
 //   hold datastream <name> <n>     the live screen stops after page n while
-//                             LIVE_HOLD.TXT holds it (ArvenaScreens.cpp)
+//   hold actuation <name> <n>      LIVE_HOLD.TXT holds it (ArvenaScreens.cpp)
 //   button actuation <name> <n>    an actuation button was pressed (n from 0,
 //                             one line for every press the page answers carry)
 //   stray actuation <name> <n>     an answer that names none of the buttons

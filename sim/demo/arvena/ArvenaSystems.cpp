@@ -185,6 +185,9 @@ void ArvenaClusterMenu(void)
 void ArvenaSocketPicture(void)
 {
     ArvenaLog("show picture socket");
-    ShowPicture(PIC_SOCKET);
-    ArvenaLog("back picture socket");
+    // Language 15, Arabic, reads from the right: its page gives the flash
+    // point mirrored, as the viewer mirrors it there.  The answer: 0 when the user left the page (OK, or BACK on its
+    // first level), -1 when the shell could not be reached.
+    const int iAnswer = ShowPicture(ArvenaLanguage() == 15 ? PIC_SOCKET_RTL : PIC_SOCKET);
+    ArvenaLog("answer picture socket " + std::to_string(iAnswer));
 }
