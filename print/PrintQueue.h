@@ -14,7 +14,10 @@
 //
 // Print process: PrinterOK and AddPrintData (PrintRequest.cpp) are its part
 // of the request handling of the process family (shell/MultiProcess.h), which
-// gets them through PrintAttachToProcessFamily.
+// gets them through PrintAttachToProcessFamily.  A printer that is not ready
+// (or missing) when a line comes is reported to the user with a RETRY /
+// CANCEL message box, asked through the message area of the print channel;
+// RETRY checks again, CANCEL gives up the line.
 #pragma once
 
 struct PRINTER;

@@ -2,6 +2,7 @@
 // closing, and the page bars shared by several screens.
 #include "screens/Show.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,7 +15,9 @@
 #include "screens/ScreenCallouts.h"
 #include "screens/ShowActiveTest.h"
 #include "screens/ShowDataStream.h"
+#include "screens/ShowInput.h"
 #include "screens/ShowMenu.h"
+#include "screens/ShowMessageBox.h"
 #include "screens/ShowTroubleCode.h"
 #include "shell/CommunicationPacketFormat.h"
 #include "shell/MultiProcess.h"
@@ -64,8 +67,6 @@ int s_iDecimalDigits = 0;
 int s_iPrintDataStreamTimes = 0;
 int s_iPrintActiveTestTimes = 0;
 
-// Characters a text input takes.
-static const size_t INPUT_TEXT_MAX = 36;
 static const char ZELO_MARKER_FILE[] = "/usr/local/pda/brivel/zelo.cfg";
 // Zero bytes behind each packet copy: the end of the payload reads as an
 // empty text there.
@@ -189,13 +190,32 @@ static ShowBuilder BuilderOf(unsigned char ucCode)
         return [](WPARAM) { OnCreateDataStream(); };
     case CPT_ACTIVE_TEST:
         return [](WPARAM) { OnCreateActiveTest(); };
+    case CPT_NO_BUTTON_BOX:
+        return [](WPARAM wParam) {
+            if (wParam == SHOW_SOURCE_PRINT_CHANNEL)
+                OnCreateMessageBox(MESSAGE_BOX_FROM_PRINT);
+            else
+                OnCreateNoButtonBox();
+        };
+    case CPT_MESSAGE_BOX:
+        return [](WPARAM wParam) {
+            OnCreateMessageBox(wParam == SHOW_SOURCE_PRINT_CHANNEL ? MESSAGE_BOX_FROM_PRINT
+                                                                   : MESSAGE_BOX_FROM_DIAGNOSE);
+        };
+    case CPT_INPUT_INTEGER:
+        return [](WPARAM) { OnCreateInputBox(); };
+    case CPT_INPUT_STRING:
+        return [](WPARAM) { OnCreateInputString(); };
+    case CPT_INPUT_NUMERIC:
+        return [](WPARAM) { OnCreateInputNumeric(); };
+    case CPT_INPUT_STRING_EX:
+        return [](WPARAM) { OnCreateInputStringEx(); };
     case CPT_PICTURE:
         // The picture ID: payload bytes 0 to 3 (the copy's zero padding
         // reads as 0 where the payload is shorter).
         return [](WPARAM) { OnCreateShowPicture(g_hShowWnd, GetBigEndian32(pShowData)); };
     default:
-        // Message and input boxes and actuation tests get their builders
-        // here; 12, 20 and unknown codes have none.
+        // 12, 20 and unknown codes have no screen.
         return nullptr;
     }
 }
@@ -206,6 +226,10 @@ static ShowBuilder BuilderOf(unsigned char ucCode)
 static int OnPrintChannelRequest(const unsigned char *pChannel, int iLength)
 {
     const unsigned char ucCode = pChannel[PACKET_CODE];
+    // Packet ID 0 is the frame of an answer of this process that still
+    // stands in the area: the print process numbers its requests from 1.
+    if (pChannel[PACKET_ID] == 0)
+        return -1;
     if (ucCode != CPT_NO_BUTTON_BOX && ucCode != CPT_MESSAGE_BOX) {
         printf("show window: print channel request %u ignored\n", ucCode);
         return -1;
@@ -236,6 +260,12 @@ static int OnPacketReady(HWND hWnd, WPARAM wParam, LPARAM lParam)
         return OnPrintChannelRequest(pChannel, iLength);
 
     const unsigned char ucCode = pChannel[PACKET_CODE];
+    // A program that sends a request waits for no answer of a box of its
+    // own any more (it was restarted, say): such a box goes.
+    if (iShowTestCarMessageBox == 1) {
+        iShowTestCarMessageBox = 0;
+        InvalidateRect(hWnd, nullptr, FALSE);
+    }
     if (IsDataStreamCode(ucCode) && DataStreamCount(pChannel, iLength) == 0) {
         // An empty page asks to leave the data stream: answered "back" at
         // once, nothing is built, and the screen on display keeps its packet.
@@ -334,6 +364,7 @@ static void DestroyAllLists(void)
 
 static void OnCloseShowWnd(HWND hWnd)
 {
+    MessageBoxOnShowWndClose();
     free(pShareAddress);
     pShareAddress = nullptr;
     pShowData = nullptr;
@@ -387,8 +418,15 @@ static void RouteTap(int message, LPARAM lParam)
         // A message without answer buttons: its button area restarts the
         // diagnostic program.
         if (message == MSG_LBUTTONDOWN && pBodyData != nullptr && pBodyData->ucWndID == CPT_NO_BUTTON_BOX &&
-            iShowButton2 == 1 && HISWORD(lParam) > 240)
+            iShowButton2 == 1 && HISWORD(lParam) > 240) {
+            // The press has restarted it: the release must not restart it
+            // once more through the HOME button.
+            if (pButtonData2 != nullptr) {
+                pButtonData2->iPressedItem = -1;
+                std::fill(pButtonData2->Selected.begin(), pButtonData2->Selected.end(), 0);
+            }
             HomeKey();
+        }
     }
     if (--s_iTapDepth == 0)
         FreeDeadLists();
@@ -431,24 +469,6 @@ static void DrawScreen(HDC hdc)
 }
 
 // ---------------------------------------------------------------- keys
-// The edit text of an input screen: the first item of its edit field.
-static std::string EditText(void)
-{
-    if (pInputBoxData == nullptr || pInputBoxData->iItemNum < 1 || !pInputBoxData->ItemText[0])
-        return std::string();
-    return pInputBoxData->ItemText[0].get();
-}
-
-static void SetEditText(const std::string &text)
-{
-    if (pInputBoxData == nullptr)
-        return;
-    if (pInputBoxData->iItemNum < 1)
-        ListCtrlAddItem(pInputBoxData, text.c_str());
-    else
-        ListCtrlUpdateItem(pInputBoxData, 0, text.c_str());
-}
-
 // The input screen on display, when it is the one of the request in flight
 // and has not answered it yet: its code, else 0.
 static int AnsweringInputScreen(void)
@@ -458,29 +478,37 @@ static int AnsweringInputScreen(void)
     return pBodyData->ucWndID;
 }
 
-// Keys act on input screens only (an edit field shown): backspace edits,
-// Enter and Escape answer a text input with its own answer.
+// Keys act on input screens only (an edit field shown, no message box over
+// it): backspace edits, Enter and Escape answer a text input with its own
+// answer and act as "OK" and "CANCEL" of a number input.
 static void OnKeyDownShowWnd(HWND hWnd, int iScanCode)
 {
-    if (iShowInputBox != 1 || pInputBoxData == nullptr)
+    if (iShowInputBox != 1 || pInputBoxData == nullptr || iShowPrintMessageBox == 1 || iShowTestCarMessageBox == 1)
         return;
-    std::string text = EditText();
+    std::string text = InputEditText();
     switch (iScanCode) {
     case SCANCODE_BACKSPACE:
         if (!text.empty()) {
             text.pop_back();
-            SetEditText(text);
+            InputSetEditText(text);
             InvalidateRect(hWnd, &pInputBoxData->rcArea, FALSE);
+            // "OK" and "BACK SPACE" grey out on an empty text.
+            if (text.empty() && pButtonData1 != nullptr)
+                InvalidateRect(hWnd, &pButtonData1->rcArea, FALSE);
         }
         break;
     case SCANCODE_ESCAPE:
     case SCANCODE_ENTER: {
         const int iScreen = AnsweringInputScreen();
         std::vector<unsigned char> answer;
+        if (iScreen == CPT_INPUT_INTEGER || iScreen == CPT_INPUT_NUMERIC) {
+            OnNumberInputKey(iScanCode);  // their own answers, with their checks
+            break;
+        }
         if (iScreen == CPT_INPUT_STRING_EX)
             answer.push_back(iScanCode == SCANCODE_ENTER ? INPUT_ANSWER_OK : INPUT_ANSWER_CANCEL);
         else if (iScreen != CPT_INPUT_STRING || iScanCode != SCANCODE_ENTER)
-            break;  // the numeric inputs answer by their buttons only
+            break;
         answer.insert(answer.end(), text.begin(), text.end());
         answer.push_back(0);
         iForbidSendDataToDiagnose = 1;
@@ -497,17 +525,18 @@ static void OnKeyDownShowWnd(HWND hWnd, int iScanCode)
 static void OnCharShowWnd(HWND hWnd, WPARAM wParam)
 {
     if (iShowInputBox != 1 || pInputBoxData == nullptr || pBodyData == nullptr ||
-        (pBodyData->ucWndID != CPT_INPUT_STRING && pBodyData->ucWndID != CPT_INPUT_STRING_EX))
+        (pBodyData->ucWndID != CPT_INPUT_STRING && pBodyData->ucWndID != CPT_INPUT_STRING_EX) ||
+        iShowPrintMessageBox == 1 || iShowTestCarMessageBox == 1)
         return;
     if (wParam == 8 || wParam == 10)
         return;
-    std::string text = EditText();
+    std::string text = InputEditText();
     if (wParam < 0x20 || wParam > 0x7E || text.size() + 1 > INPUT_TEXT_MAX) {
         Ping();
         return;
     }
     text += static_cast<char>(wParam);
-    SetEditText(text);
+    InputSetEditText(text);
     InvalidateRect(hWnd, &pInputBoxData->rcArea, FALSE);
     if (pButtonData1 != nullptr)
         InvalidateRect(hWnd, &pButtonData1->rcArea, FALSE);

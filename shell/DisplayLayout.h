@@ -91,8 +91,21 @@ constexpr size_t STREAM_SELECT_ANSWER_BITMAP = 4;
 //   the button pressed (one byte).
 constexpr size_t MESSAGE_BOX_TYPE = 0;
 constexpr size_t MESSAGE_BOX_TEXTS = 1;
-// Box types and answer bytes: MB_TYPE_* and MB_ANSWER_* of
-// diagapi/ShowInterface.h.
+// Box types and the answer byte of each button (the display interface names
+// them MB_TYPE_* and MB_ANSWER_* in diagapi/ShowInterface.h).  Type 5 is the
+// box without buttons (code 5); a code-6 box of any other type than these
+// has the one button "Invalid message box id!".
+constexpr unsigned char MESSAGE_BOX_TYPE_OK = 1;           // "OK"
+constexpr unsigned char MESSAGE_BOX_TYPE_OKCANCEL = 2;     // "OK", "CANCEL"
+constexpr unsigned char MESSAGE_BOX_TYPE_YESNO = 3;        // "YES", "NO"
+constexpr unsigned char MESSAGE_BOX_TYPE_RETRYCANCEL = 4;  // "RETRY", "CANCEL"
+constexpr unsigned char MESSAGE_BOX_TYPE_NO_BUTTON = 5;
+constexpr unsigned char MESSAGE_BOX_TYPE_OKPRINT = 6;      // "OK", "PRINT" (PRINT answers nothing)
+constexpr unsigned char MESSAGE_BOX_ANSWER_OK = 0;
+constexpr unsigned char MESSAGE_BOX_ANSWER_CANCEL = 1;
+constexpr unsigned char MESSAGE_BOX_ANSWER_YES = 2;
+constexpr unsigned char MESSAGE_BOX_ANSWER_NO = 3;
+constexpr unsigned char MESSAGE_BOX_ANSWER_RETRY = 4;
 
 // ---------------------------------------------------------------- 7 / 8 / 15 / 16 inputs
 // 7 CPT_INPUT_INTEGER: title text, prompt text; answer: the value, unsigned

@@ -382,7 +382,9 @@ void OnPrintToShowProcessSignal(int)
     int savedErrno = errno;
     s_iPrintSignWait = 0;
     unsigned char *channel = pPrintShareAddress;
-    if (channel != nullptr && (channel[0] != 0 || channel[1] != 0) &&
+    // A frame with packet ID 0 is an answer of this process, not yet taken
+    // away by the print process: only its own requests carry another ID.
+    if (channel != nullptr && (channel[0] != 0 || channel[1] != 0) && channel[PACKET_ID] != 0 &&
         PacketLength(channel + PRINT_MESSAGE_AREA, PRINT_MESSAGE_AREA_SIZE) >= 0) {
         if (g_hShowWnd != 0) {
             SendNotifyMessage(g_hShowWnd, MSG_PACKET_READY, 0, reinterpret_cast<LPARAM>(channel));
@@ -859,7 +861,10 @@ int CommunicationProcessSendDataToShowProcessWaitAnswer(unsigned char ucCode, co
 void PrintProcessMain(void)
 {
     const PrintOperations &ops = s_printOperations;
-    bool bPrinter = ops.pfnOpenPrinter != nullptr && ops.pfnOpenPrinter() != 0;
+    // A printer missing now may be found for a later line: the printer
+    // operations look for it again.
+    if (ops.pfnOpenPrinter != nullptr)
+        ops.pfnOpenPrinter();
     for (;;) {
         ChannelSignalWait(&s_iPrintSignWait, SIGUSR2, false, 0);
         unsigned char *channel = pPrintShareAddress;
@@ -874,11 +879,10 @@ void PrintProcessMain(void)
         // area, say) must not print it again.
         channel[PRINT_LINE_CODE] = 0;
         int iPrinted = -1;
-        if (bPrinter && ops.pfnPrintLine != nullptr)
+        if (ops.pfnPrintLine != nullptr)
             iPrinted = ops.pfnPrintLine(PrintLineText(channel, PRINT_CHANNEL_SIZE).c_str());
         if (iPrinted < 0) {
             // No printer: a beep, and the line stays unanswered.
-            bPrinter = false;
             Tone(1000, 100);
         } else {
             // The result first, then "taken": a show process that sees 304 = 0

@@ -41,10 +41,11 @@ struct PrintOperations {
     // Print process, from its SIGUSR2 handler (async-signal-safe): takes
     // the print request standing in the print channel.
     void (*pfnAddPrintData)(unsigned char *pPrintChannel);
-    // Print process: opens the printer; nonzero when it is there.
+    // Print process: opens the printer at its start; nonzero when it is
+    // there.
     int (*pfnOpenPrinter)(void);
-    // Print process: prints one line; 0 printed, 1 not printed (printer not
-    // ready), -1 no printer open.
+    // Print process: prints one line (looking for a printer that was missing
+    // so far); 0 printed, 1 not printed (printer not ready), -1 no printer.
     int (*pfnPrintLine)(const char *szText);
     // Print process: closes the printer.
     void (*pfnClosePrinter)(void);
@@ -114,7 +115,9 @@ int CommunicationProcessSendDataToShowProcessWaitAnswer(unsigned char ucCode, co
 // Print process.
 void PrintProcessMain(void);
 // Signals the show process about the request standing in the message area
-// and waits for its answer; SIGUSR2 is let through again afterwards.
+// and waits for its answer; SIGUSR2 is let through again afterwards.  The
+// request's packet ID must not be 0: the show process's answers carry 0,
+// and it takes a frame with ID 0 for an answer, not for a request.
 void NotifyShowProcessPrintMessageWaitAnswer(void);
 
 // Signal handlers (installed by CreateCommunicationProcess).

@@ -141,26 +141,35 @@ TEST_F(ShowKeys, EditingTheText)
     EXPECT_EQ(g_iDiagnosticAnswers, 0);
 }
 
-TEST_F(ShowKeys, EnterAndEscapeAnswerTheTextInputOnce)
+// Enter and Escape answer the text inputs with their own answers, and act
+// as "OK" and "CANCEL" of the number inputs (which check the number first).
+TEST_F(ShowKeys, EnterAndEscapeAnswerTheInputOnce)
 {
+    Bytes integer(4);
+    PutNative32(integer.data(), 4096);
     struct Case {
         const char *name;
         int code;
+        const char *text;
         int key;
         bool answered;
         Bytes answer;
     } cases[] = {
-        {"Enter, text input", CPT_INPUT_STRING, SCANCODE_ENTER, true, Text(0, false, "HELLO")},
-        {"Escape, text input", CPT_INPUT_STRING, SCANCODE_ESCAPE, false, {}},
-        {"Enter, text input with cancel", CPT_INPUT_STRING_EX, SCANCODE_ENTER, true, Text(0xFF, true, "HELLO")},
-        {"Escape, text input with cancel", CPT_INPUT_STRING_EX, SCANCODE_ESCAPE, true, Text(0, true, "HELLO")},
-        // The numeric inputs expect an answer of their own code: keys send none.
-        {"Enter, integer input", CPT_INPUT_INTEGER, SCANCODE_ENTER, false, {}},
-        {"Enter, numeric input", CPT_INPUT_NUMERIC, SCANCODE_ENTER, false, {}},
-        {"Escape, numeric input", CPT_INPUT_NUMERIC, SCANCODE_ESCAPE, false, {}},
+        {"Enter, text input", CPT_INPUT_STRING, "HELLO", SCANCODE_ENTER, true, Text(0, false, "HELLO")},
+        {"Escape, text input", CPT_INPUT_STRING, "HELLO", SCANCODE_ESCAPE, false, {}},
+        {"Enter, text input with cancel", CPT_INPUT_STRING_EX, "HELLO", SCANCODE_ENTER, true,
+         Text(0xFF, true, "HELLO")},
+        {"Escape, text input with cancel", CPT_INPUT_STRING_EX, "HELLO", SCANCODE_ESCAPE, true,
+         Text(0, true, "HELLO")},
+        {"Enter, integer input", CPT_INPUT_INTEGER, "4096", SCANCODE_ENTER, true, integer},
+        {"Escape, integer input (no CANCEL)", CPT_INPUT_INTEGER, "4096", SCANCODE_ESCAPE, false, {}},
+        {"Enter, integer input without a number", CPT_INPUT_INTEGER, "", SCANCODE_ENTER, false, {}},
+        {"Enter, numeric input", CPT_INPUT_NUMERIC, "-12.5", SCANCODE_ENTER, true, Text(0xFF, true, "-12.5")},
+        {"Escape, numeric input", CPT_INPUT_NUMERIC, "-12.5", SCANCODE_ESCAPE, true, Text(0, true, "-12.5")},
+        {"Enter, numeric input without a digit", CPT_INPUT_NUMERIC, "-", SCANCODE_ENTER, false, {}},
     };
     for (const Case &c : cases) {
-        InputScreen(c.code, "HELLO");
+        InputScreen(c.code, c.text);
         std::fill(m_show.begin(), m_show.end(), 0);
         Key(c.key);
         EXPECT_EQ(g_iDiagnosticAnswers, c.answered ? 1 : 0) << c.name;
@@ -174,11 +183,23 @@ TEST_F(ShowKeys, EnterAndEscapeAnswerTheTextInputOnce)
         EXPECT_EQ(g_iDiagnosticAnswers, 1) << c.name;
     }
     // Not for a request that is not the screen's own.
-    InputScreen(CPT_INPUT_STRING_EX, "HELLO");
-    ucShowType = CPT_MESSAGE_BOX;
+    for (int code : {CPT_INPUT_STRING_EX, CPT_INPUT_NUMERIC}) {
+        InputScreen(code, "12");
+        ucShowType = CPT_MESSAGE_BOX;
+        Key(SCANCODE_ENTER);
+        Key(SCANCODE_ESCAPE);
+        EXPECT_EQ(g_iDiagnosticAnswers, 0) << code;
+    }
+    // Nor while a message box covers the screen: keys and characters go to
+    // what is on display.
+    InputScreen(CPT_INPUT_STRING_EX, "AB");
+    iShowPrintMessageBox = 1;
     Key(SCANCODE_ENTER);
-    Key(SCANCODE_ESCAPE);
+    Key(SCANCODE_BACKSPACE);
+    Char('C');
     EXPECT_EQ(g_iDiagnosticAnswers, 0);
+    EXPECT_EQ(EditText(), "AB");
+    iShowPrintMessageBox = 0;
 }
 
 }  // namespace

@@ -2,8 +2,10 @@
 // table of malformed requests, so that the plain suite (and a sanitizer
 // build of it) runs them: huge and empty item counts, texts without their
 // terminator, counts beyond the payload, bounds that are not numbers,
-// actuation tests of no, eight and 255 buttons pressed on both rows.  The
-// target checks its properties itself and stops the program when one fails.
+// actuation tests of no, eight and 255 buttons pressed on both rows, boxes
+// of unknown types and of 3000 characters, input screens typed past their
+// limits, boxes of the print process.  The target checks its properties
+// itself and stops the program when one fails.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,10 +25,12 @@ typedef std::vector<uint8_t> Bytes;
 // Step encoders of the target's input (see its header comment).
 Bytes Req(unsigned char ucCode, const Bytes &payload)
 {
-    static const unsigned char codes[] = {CPT_TROUBLE_CODE,     CPT_STREAM_SELECT,  CPT_DATA_STREAM,
+    static const unsigned char codes[] = {CPT_TROUBLE_CODE,     CPT_STREAM_SELECT,   CPT_DATA_STREAM,
                                           CPT_AUDI_DATA_STREAM, CPT_TROUBLE_CODE_EX, CPT_STREAM_SELECT_EX,
-                                          CPT_DATA_STREAM_EX,   CPT_VW_DATA_STREAM, CPT_MENU,
-                                          CPT_MESSAGE_BOX,      CPT_ACTIVE_TEST};
+                                          CPT_DATA_STREAM_EX,   CPT_VW_DATA_STREAM,  CPT_MENU,
+                                          CPT_MESSAGE_BOX,      CPT_NO_BUTTON_BOX,   CPT_INPUT_INTEGER,
+                                          CPT_INPUT_STRING,     CPT_INPUT_NUMERIC,   CPT_INPUT_STRING_EX,
+                                          CPT_FILE_DIALOG,      CPT_ACTIVE_TEST};
     size_t index = 0;
     while (index < sizeof codes && codes[index] != ucCode)
         ++index;
@@ -48,6 +52,34 @@ Bytes Bar2(int x)
     return {5, static_cast<uint8_t>(2 + (x * 253 + 238) / 239)};
 }
 const Bytes kLeftArrow = Bar2(7), kRightArrow = Bar2(232);
+// A request of the print process (code 5 or 6) with its packet ID.
+Bytes PrintReq(unsigned char ucCode, unsigned char ucID, const Bytes &payload)
+{
+    Bytes step = {8, static_cast<uint8_t>(ucCode == CPT_MESSAGE_BOX ? 1 : 0), ucID,
+                  static_cast<uint8_t>(payload.size() >> 8), static_cast<uint8_t>(payload.size())};
+    step.insert(step.end(), payload.begin(), payload.end());
+    return step;
+}
+// A tap at a screen point (to within a pixel).
+Bytes TapAt(int x, int y)
+{
+    return {9, static_cast<uint8_t>((x * 256 + 239) / 240), static_cast<uint8_t>((y * 256 + 299) / 300)};
+}
+// Column i of n of a bar whose middle is at y.
+Bytes TapColumn(int i, int n, int y)
+{
+    return TapAt((i * 240 + 120) / n, y);
+}
+Bytes Chars(const std::string &text)
+{
+    Bytes b;
+    for (char c : text)
+        b.insert(b.end(), {10, static_cast<uint8_t>(c)});
+    return b;
+}
+const Bytes kBackSpaceKey = {11, 0}, kEscapeKey = {11, 1}, kEnterKey = {11, 2};
+// Bars of the message boxes and the input screens, by the y of their middle.
+const int kBoxBar = 270, kNumberBar1 = 204, kKeypad2 = 242, kKeypad3 = 280;
 
 void ID(Bytes &b, uint32_t id)
 {
@@ -128,6 +160,43 @@ Bytes ActuationPage(unsigned buttons, int nButtons, unsigned items, int nItems, 
     return b;
 }
 
+Bytes Box(int type, const std::string &title, const std::string &message)
+{
+    Bytes b = {static_cast<uint8_t>(type)};
+    Text(b, title);
+    Text(b, message);
+    return b;
+}
+
+Bytes Texts(std::initializer_list<std::string> texts)
+{
+    Bytes b;
+    for (const std::string &t : texts)
+        Text(b, t);
+    return b;
+}
+
+// Keypad digits and keys of the numeric screen ('.' and '~' for "+/-").
+Bytes Keypad(const std::string &keys)
+{
+    Bytes b;
+    for (char c : keys) {
+        Bytes tap;
+        if (c >= '1' && c <= '5')
+            tap = TapColumn(c - '1', 6, kKeypad2);
+        else if (c == '.')
+            tap = TapColumn(5, 6, kKeypad2);
+        else if (c >= '6' && c <= '9')
+            tap = TapColumn(c - '6', 6, kKeypad3);
+        else if (c == '0')
+            tap = TapColumn(4, 6, kKeypad3);
+        else
+            tap = TapColumn(5, 6, kKeypad3);
+        b.insert(b.end(), tap.begin(), tap.end());
+    }
+    return b;
+}
+
 Bytes Steps(std::initializer_list<Bytes> steps)
 {
     Bytes input;
@@ -166,7 +235,7 @@ std::vector<Case> Cases()
          Steps({Req(CPT_VW_DATA_STREAM, Page(CPT_VW_DATA_STREAM, 30, 30, 1, "5")), kRedraw, kPageUp, kPageDown,
                 Req(CPT_VW_DATA_STREAM, Page(CPT_VW_DATA_STREAM, 30, 30, 1, "6")), kBack, kPageUp,
                 Req(CPT_VW_DATA_STREAM, Page(CPT_VW_DATA_STREAM, 30, 30, 1, "7")),
-                Req(CPT_MESSAGE_BOX, {1, 'T', 0, 'M', 0}), kBack, kPageDown, kRedraw,
+                Req(CPT_FILE_DIALOG, {1, 'T', 0, 'M', 0, 0, '/', 0}), kBack, kPageDown, kRedraw,
                 Req(CPT_MENU, {0xFF, 0xFF, 2, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 1}), Row(30), Row(30), kBack})},
     };
     const Bytes kMenu = Req(CPT_MENU, {0xFF, 0xFF, 2, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 1});
@@ -208,6 +277,75 @@ std::vector<Case> Cases()
         cases.push_back({"trouble codes, code " + c,
                          Steps({Req(code, Codes(code, 0, 0)), kRedraw, kBack, Req(code, Codes(code, 200, 3, true)),
                                 kRedraw, kPrint, Row(30), kBack, kBack, Req(code, {}), kRedraw})});
+    }
+    // Message boxes: every type, tapped on every column of its bar; long ones
+    // paged; odd ones.
+    std::string longMessage;
+    for (int i = 0; longMessage.size() < 3000; ++i)
+        longMessage += "w" + std::to_string(i) + (i % 7 == 6 ? "\\n" : " ");
+    for (int type : {0, 1, 2, 3, 4, 5, 6, 7, 255}) {
+        const std::string t = std::to_string(type);
+        for (int column = 0; column < 4; ++column)
+            cases.push_back({"box type " + t + ", column " + std::to_string(column),
+                             Steps({Req(CPT_MENU, {0xFF, 0xFF, 2, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 1}),
+                                    Req(CPT_MESSAGE_BOX, Box(type, "T", "Go on?")), kRedraw,
+                                    TapColumn(column, 4, kBoxBar), TapColumn(column, 2, kBoxBar), kRedraw,
+                                    TapColumn(0, 1, kBoxBar), kEnterKey, Row(30), kBack})});
+        cases.push_back({"box type " + t + ", 3000 characters",
+                         Steps({Req(CPT_MESSAGE_BOX, Box(type, "", longMessage)), kRedraw, TapColumn(2, 4, kBoxBar),
+                                kRedraw, TapColumn(2, 4, kBoxBar), TapColumn(1, 4, kBoxBar), kRedraw,
+                                TapColumn(3, 4, kBoxBar), TapColumn(0, 4, kBoxBar)})});
+        cases.push_back({"print process box type " + t,
+                         Steps({Req(CPT_MESSAGE_BOX, Box(3, "Q", "Sure?")),
+                                PrintReq(CPT_MESSAGE_BOX, 1, Box(type, "PRINT", "NO PAPER!")), kRedraw,
+                                TapColumn(1, 4, kBoxBar), TapColumn(1, 2, kBoxBar), kRedraw,
+                                TapColumn(0, 2, kBoxBar), TapColumn(1, 2, kBoxBar)})});
+    }
+    cases.push_back({"odd boxes",
+                     Steps({Req(CPT_MESSAGE_BOX, {}), kRedraw, Req(CPT_MESSAGE_BOX, {2}), kRedraw,
+                            Req(CPT_MESSAGE_BOX, {3, 'T', 'I'}), kRedraw, Req(CPT_MESSAGE_BOX, {1, 'T', 0, 'M'}),
+                            kRedraw, Req(CPT_NO_BUTTON_BOX, {}), kRedraw, Req(CPT_NO_BUTTON_BOX, {'T'}), kRedraw,
+                            TapAt(120, 270), TapColumn(1, 2, kBoxBar)})});
+    std::string twentyLines = "x";
+    for (int i = 1; i < 20; ++i)
+        twentyLines += "\nx";
+    cases.push_back({"print process: a message, its own answer, a long box standing at the end",
+                     Steps({PrintReq(CPT_NO_BUTTON_BOX, 2, Texts({"PRINT", "Printing"})), kRedraw,
+                            TapColumn(0, 1, kBoxBar), PrintReq(CPT_MESSAGE_BOX, 0, {4}),
+                            PrintReq(CPT_MESSAGE_BOX, 3, {}), kRedraw,
+                            PrintReq(CPT_MESSAGE_BOX, 4, Box(2, "", twentyLines)),
+                            kRedraw, TapColumn(2, 4, kBoxBar)})});
+    // Input screens: typed past their limits, answered by buttons and keys.
+    cases.push_back({"integer screen",
+                     Steps({Req(CPT_INPUT_INTEGER, Texts({"T", "P"})), kRedraw,
+                            Keypad("1234567890"), kRedraw, TapColumn(0, 2, kNumberBar1), kEnterKey,
+                            Req(CPT_INPUT_INTEGER, {}), TapColumn(0, 2, kNumberBar1), kEnterKey, kBackSpaceKey,
+                            Keypad("99999"), TapColumn(1, 2, kNumberBar1), kRedraw, kEnterKey, kEnterKey})});
+    for (int decimals : {0, 2, 5, 9, 255}) {
+        Bytes payload = Texts({"T", "P", "-12.345678"});
+        payload.push_back(static_cast<uint8_t>(decimals));
+        cases.push_back({"numeric screen, " + std::to_string(decimals) + " decimals",
+                         Steps({Req(CPT_INPUT_NUMERIC, payload), kRedraw, Keypad("9.87654~~~.1"), kRedraw,
+                                TapColumn(2, 3, kNumberBar1), Keypad("."), TapColumn(0, 3, kNumberBar1),
+                                TapColumn(1, 3, kNumberBar1), kEscapeKey})});
+    }
+    cases.push_back({"numeric screen, odd packets",
+                     Steps({Req(CPT_INPUT_NUMERIC, {}), Keypad("~"), kEnterKey, Keypad("5"), kRedraw,
+                            TapColumn(0, 3, kNumberBar1),
+                            Req(CPT_INPUT_NUMERIC, Texts({"T", "P", std::string(40, '9')})),
+                            kRedraw, Keypad("~."), kEnterKey, Req(CPT_INPUT_NUMERIC, Texts({"T", "P", "1e9"})),
+                            kEscapeKey})});
+    for (unsigned char code : {CPT_INPUT_STRING, CPT_INPUT_STRING_EX}) {
+        const std::string c = std::to_string(code);
+        cases.push_back({"text screen, code " + c,
+                         Steps({Req(code, Texts({"T", "P", ""})), kRedraw, Chars(std::string(40, 'a')),
+                                Chars("\x01\x7F\xB0\x08\x0A"), kRedraw, kBackSpaceKey,
+                                TapColumn(2, 3, kBoxBar), kRedraw, TapColumn(0, 3, kBoxBar), kEscapeKey, kEnterKey,
+                                Req(code, {}), kEscapeKey, kBackSpaceKey, kEnterKey})});
+        cases.push_back({"text screen under a box, code " + c,
+                         Steps({Req(code, Texts({"T", "P", ""})), Chars("ab"),
+                                PrintReq(CPT_MESSAGE_BOX, 5, Box(1, "PRINT", "NOT ONLINE")), Chars("cd"),
+                                kEnterKey, kRedraw, TapColumn(0, 1, kBoxBar), kEnterKey})});
     }
     for (unsigned char code : {CPT_STREAM_SELECT, CPT_STREAM_SELECT_EX}) {
         const std::string c = std::to_string(code);

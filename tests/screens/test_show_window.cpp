@@ -152,16 +152,18 @@ TEST_F(ShowWindow, CodesWithoutAScreenAreNeitherShownNorAnswered)
     }
 }
 
-// A request whose screen is not built (here a message box) leaves the menu
-// on display; the program waits for the message box's answer, so the menu's
+// A request whose screen is not built (here a file dialog) leaves the menu
+// on display; the program waits for the file dialog's answer, so the menu's
 // BACK, HELP and items must not answer it with a menu answer.  HOME stays.
 TEST_F(ShowWindow, AnUnbuiltRequestIsNeverAnsweredByTheScreenBeforeIt)
 {
     ShowMenu();
-    Bytes box = {1};
-    PutText(box, "TITLE");
-    PutText(box, "Continue?");
-    ASSERT_EQ(Request(CPT_MESSAGE_BOX, box), 0);
+    Bytes dialog = {1};
+    PutText(dialog, "Open");
+    PutText(dialog, "*.TXT");
+    PutText(dialog, "");
+    PutText(dialog, "/mnt");
+    ASSERT_EQ(Request(CPT_FILE_DIALOG, dialog), 0);
     const Bytes channel = m_show;
     ASSERT_EQ(pBodyData->ucWndID, CPT_MENU);
     Paint();
@@ -174,7 +176,7 @@ TEST_F(ShowWindow, AnUnbuiltRequestIsNeverAnsweredByTheScreenBeforeIt)
     OnLButtonUP_MENU(1);
     OnLButtonUp_HOMEBACKPRINTHELP(TOOLBAR_HELP);
     EXPECT_EQ(g_iDiagnosticAnswers, 0);
-    EXPECT_EQ(m_show, channel) << "the channel still holds the message box request";
+    EXPECT_EQ(m_show, channel) << "the channel still holds the file dialog request";
     // The next request that has a screen is answered as usual.
     ShowMenu();
     TapItem(pBodyData, 1);

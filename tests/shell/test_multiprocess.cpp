@@ -355,10 +355,23 @@ TEST_F(ProcessFamily, DestroyEndsARunningProgramToo)
 }
 
 // ---------------------------------------------------------------- print process
+// The print process's signals to the show process: its message requests
+// (a box standing in the message area) and the others, counted once a
+// request has been seen.  A request is answered as the show process does
+// without a show window (cancelled), and its bytes are kept.
+volatile sig_atomic_t g_iPrintRequests = 0;
 volatile sig_atomic_t g_iPrintAnswers = 0;
-void CountPrintAnswer(int)
+unsigned char g_printRequest[PRINT_MESSAGE_AREA_SIZE];
+void CountPrintSignal(int iSignal)
 {
-    g_iPrintAnswers = g_iPrintAnswers + 1;
+    const unsigned char *area = pPrintShareAddress;
+    if (area != nullptr && (area[0] != 0 || area[1] != 0) && area[PACKET_ID] != 0) {
+        memcpy(g_printRequest, area, sizeof g_printRequest);
+        g_iPrintRequests = g_iPrintRequests + 1;
+        OnPrintToShowProcessSignal(iSignal);
+    } else if (g_iPrintRequests > 0) {
+        g_iPrintAnswers = g_iPrintAnswers + 1;
+    }
 }
 
 TEST_F(ProcessFamily, PrintProcessAnswersLinesAsForAMissingPrinter)
@@ -366,21 +379,35 @@ TEST_F(ProcessFamily, PrintProcessAnswersLinesAsForAMissingPrinter)
     pid_t print = 0;
     ASSERT_GT(CreateCommunicationProcess(), 0);
     print = iPrintProcessID;
-    // Count the print process's answers instead of handling them.
     struct sigaction count = {};
-    count.sa_handler = CountPrintAnswer;
+    count.sa_handler = CountPrintSignal;
     sigemptyset(&count.sa_mask);
     sigaction(SIGUSR2, &count, nullptr);
     unsigned char *channel = pPrintShareAddress;
     EXPECT_EQ(std::vector<unsigned char>(channel, channel + PRINT_CHANNEL_SIZE),
               std::vector<unsigned char>(PRINT_CHANNEL_SIZE, 0))
         << "the print channel starts all zero";
+    g_hShowWnd = 0;
 
     for (unsigned char code : {CPT_PRINT_LINE, CPT_PRINT_LINE_2}) {
+        g_iPrintRequests = 0;
         g_iPrintAnswers = 0;
         ASSERT_EQ(__PrintLine_PrintQueue(code, "HELLO", 6), 0);
-        EXPECT_TRUE(WaitFor([&] { return channel[PRINT_LINE_CODE] == 0 && g_iPrintAnswers > 0; }, 3000))
+        // The missing printer is reported: a RETRY / CANCEL box with "NOT
+        // ONLINE" (cancelled: no show window here), then the line is done.
+        EXPECT_TRUE(WaitFor(
+            [&] { return channel[PRINT_LINE_CODE] == 0 && g_iPrintRequests == 1 && g_iPrintAnswers > 0; }, 3000))
             << "code " << int(code);
+        size_t n = 0;
+        const unsigned char *box = PacketPayload(g_printRequest, sizeof g_printRequest, &n);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(g_printRequest[PACKET_CODE], CPT_MESSAGE_BOX);
+        const char *message = ShowText[ST_NOT_ONLINE][GetLanguage()];
+        ASSERT_EQ(n, 1 + strlen(ShowText[ST_PRINT][GetLanguage()]) + 1 + strlen(message) + 1);
+        EXPECT_EQ(box[0], 4) << "RETRY / CANCEL";
+        EXPECT_STREQ(reinterpret_cast<const char *>(box) + n - strlen(message) - 1, message);
+        EXPECT_TRUE(WaitFor([&] { return channel[0] == 0 && channel[1] == 0; }, 3000))
+            << "the print process takes the answer away";
         // No printer: the line is not taken and no result is written.
         EXPECT_EQ(channel[PRINT_LINE_TAKEN], 'H');
         EXPECT_EQ(channel[PRINT_LINE_RESULT], 'E');
@@ -394,11 +421,16 @@ TEST_F(ProcessFamily, PrintProcessAnswersLinesAsForAMissingPrinter)
     EXPECT_EQ(channel[PRINT_LINE_RESULT], 0);
 
     // The longest line fits; one byte more is refused and nothing is written.
+    // (Taken in full, box and answer, before anything else is sent: the
+    // channel holds one request at a time.)
     std::vector<char> line(725, 'y');
     line[723] = '\0';
+    g_iPrintRequests = 0;
+    g_iPrintAnswers = 0;
     EXPECT_EQ(__PrintLine_PrintQueue(CPT_PRINT_LINE, line.data(), 724), 0);
     EXPECT_EQ(GetBigEndian16(&channel[300]), 728u);
-    EXPECT_TRUE(WaitFor([&] { return channel[PRINT_LINE_CODE] == 0; }, 3000));
+    EXPECT_TRUE(WaitFor(
+        [&] { return channel[PRINT_LINE_CODE] == 0 && g_iPrintRequests == 1 && g_iPrintAnswers > 0; }, 3000));
     EXPECT_EQ(__PrintLine_PrintQueue(CPT_PRINT_LINE, line.data(), 725), -1);
     EXPECT_EQ(GetBigEndian16(&channel[300]), 728u);
     EXPECT_EQ(channel[PRINT_LINE_CODE], 0);
