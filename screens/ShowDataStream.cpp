@@ -163,16 +163,7 @@ void OnCreateStreamSelect(void)
         ListCtrlSetSelectedItem(pBody, marks.data(), static_cast<int>(marks.size()));
     }
 
-    if (ListCtrl *pBar = ShowReplaceList(&pButtonData1, SHOW_RC_BUTTON1, 0, 3, OnLButtonUp_PAGEUPDOWNOK,
-                                         OnPreDraw_PAGEUPDOWNOK)) {
-        ListCtrlSetFont(pBar, nullptr, pFontButtonText);
-        ListCtrlAddItem(pBar, ShowText[ST_PAGE_UP][iLanguage]);
-        ListCtrlAddItem(pBar, ShowText[ST_PAGE_DOWN][iLanguage]);
-        ListCtrlAddItem(pBar, ShowText[ST_OK][iLanguage]);
-    }
-    CreateHomeBackPrintHelpBar();
-    SetShowFlags(1, 0, 1, 1, 0, 0, 0);
-    InvalidateRect(g_hShowWnd, nullptr, TRUE);
+    CreateListScreenBars(true);
 }
 
 // ---------------------------------------------------------------- value formats

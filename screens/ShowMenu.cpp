@@ -73,16 +73,7 @@ void OnCreateMENU(void)
             ListCtrlSetFirstLineItem(pBody, static_cast<int>(ucFirstLine));
     }
 
-    const int iLanguage = GetLanguage();
-    if (ListCtrl *pBar = ShowReplaceList(&pButtonData1, SHOW_RC_BUTTON1, 0, 2, OnLButtonUp_PAGEUPDOWNOK,
-                                         OnPreDraw_PAGEUPDOWNOK)) {
-        ListCtrlSetFont(pBar, nullptr, pFontButtonText);
-        ListCtrlAddItem(pBar, ShowText[ST_PAGE_UP][iLanguage]);
-        ListCtrlAddItem(pBar, ShowText[ST_PAGE_DOWN][iLanguage]);
-    }
-    CreateHomeBackPrintHelpBar();
-    SetShowFlags(1, 0, 1, 1, 0, 0, 0);
-    InvalidateRect(g_hShowWnd, nullptr, TRUE);
+    CreateListScreenBars(false);
 }
 
 void OnLButtonUP_MENU(int iItem)

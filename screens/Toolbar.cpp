@@ -52,6 +52,22 @@ ListCtrl *CreateHomeBackPrintHelpBar(void)
     return pBar;
 }
 
+void CreateListScreenBars(bool bWithOk)
+{
+    const int iLanguage = GetLanguage();
+    if (ListCtrl *pBar = ShowReplaceList(&pButtonData1, SHOW_RC_BUTTON1, 0, bWithOk ? 3 : 2,
+                                         OnLButtonUp_PAGEUPDOWNOK, OnPreDraw_PAGEUPDOWNOK)) {
+        ListCtrlSetFont(pBar, nullptr, pFontButtonText);
+        ListCtrlAddItem(pBar, ShowText[ST_PAGE_UP][iLanguage]);
+        ListCtrlAddItem(pBar, ShowText[ST_PAGE_DOWN][iLanguage]);
+        if (bWithOk)
+            ListCtrlAddItem(pBar, ShowText[ST_OK][iLanguage]);
+    }
+    CreateHomeBackPrintHelpBar();
+    SetShowFlags(1, 0, 1, 1, 0, 0, 0);
+    InvalidateRect(g_hShowWnd, nullptr, TRUE);
+}
+
 int NoHelpFile(void)
 {
     const int iKind = ScreenKind();

@@ -15,6 +15,11 @@
 // four columns "HOME", "BACK", "PRINT", "HELP".
 ListCtrl *CreateHomeBackPrintHelpBar(void);
 
+// The bars of the list screens (menu, trouble codes, stream selection):
+// PAGE UP / PAGE DOWN (and OK when bWithOk) as the first bar, this bar as
+// the second; body and both bars shown, the window invalidated.
+void CreateListScreenBars(bool bWithOk);
+
 void OnLButtonUp_HOMEBACKPRINTHELP(int iItem);
 void OnPreDraw_HOMEBACKPRINTHELP(ListCtrl *pList);
 
