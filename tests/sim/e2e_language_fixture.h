@@ -60,6 +60,15 @@ protected:
     }
 
     const Language &Lang() const { return GetParam(); }
+
+    // A world in the test's language, walked to ARVENA's main menu; the
+    // program's log is read from its first menu on.
+    void StartAtArvenaMainMenu()
+    {
+        ASSERT_NO_FATAL_FAILURE(StartWorld(Lang().device));
+        ASSERT_NO_FATAL_FAILURE(ToArvenaMainMenu(Lang().language));
+        m_log = FirstMenuLog(Lang().language);
+    }
     bool RightToLeft() const { return Lang().language == 15; }
     std::string RefName(const std::string &screen) const { return "e2e_" + screen + "_" + Lang().name; }
 

@@ -168,9 +168,7 @@ protected:
 // the ones hidden at first, and EXIT.
 TEST_P(EndToEndBoxes, ActuationTestValuesButtonsAndScrolling)
 {
-    ASSERT_NO_FATAL_FAILURE(StartWorld(Lang().device));
-    ASSERT_NO_FATAL_FAILURE(ToArvenaMainMenu(Lang().language));
-    m_log = FirstMenuLog(Lang().language);
+    ASSERT_NO_FATAL_FAILURE(StartAtArvenaMainMenu());
     ASSERT_NO_FATAL_FAILURE(Pick(kEngine, {"pick main 0", "show engine"}));
     const Surface engine = WaitForScreen([](const Surface &s) { return FreshMenu(s); });
     ASSERT_GT(engine.w, 0) << "the engine menu";
@@ -242,9 +240,7 @@ TEST_P(EndToEndBoxes, ActuationTestValuesButtonsAndScrolling)
 // answers it too.
 TEST_P(EndToEndBoxes, SocketPictureFlashPointBackAndOk)
 {
-    ASSERT_NO_FATAL_FAILURE(StartWorld(Lang().device));
-    ASSERT_NO_FATAL_FAILURE(ToArvenaMainMenu(Lang().language));
-    m_log = FirstMenuLog(Lang().language);
+    ASSERT_NO_FATAL_FAILURE(StartAtArvenaMainMenu());
     const Surface menu = Screen();
 
     ASSERT_NO_FATAL_FAILURE(Pick(kSocket, {"pick main 5", "show picture socket"}));
@@ -301,9 +297,7 @@ TEST_P(EndToEndBoxes, SocketPictureFlashPointBackAndOk)
 // box open.
 TEST_P(EndToEndBoxes, MessageBoxesAnswerEveryButton)
 {
-    ASSERT_NO_FATAL_FAILURE(StartWorld(Lang().device));
-    ASSERT_NO_FATAL_FAILURE(ToArvenaMainMenu(Lang().language));
-    m_log = FirstMenuLog(Lang().language);
+    ASSERT_NO_FATAL_FAILURE(StartAtArvenaMainMenu());
     ASSERT_NO_FATAL_FAILURE(Pick(kEngine, {"pick main 0", "show engine"}));
     const Surface engine = WaitForScreen([](const Surface &s) { return FreshMenu(s); });
     ASSERT_GT(engine.w, 0) << "the engine menu";
@@ -372,9 +366,7 @@ TEST_P(EndToEndBoxes, MessageBoxesAnswerEveryButton)
 // a number with one decimal place, cancelled and then confirmed.
 TEST_P(EndToEndBoxes, KeypadIntegerAndNumber)
 {
-    ASSERT_NO_FATAL_FAILURE(StartWorld(Lang().device));
-    ASSERT_NO_FATAL_FAILURE(ToArvenaMainMenu(Lang().language));
-    m_log = FirstMenuLog(Lang().language);
+    ASSERT_NO_FATAL_FAILURE(StartAtArvenaMainMenu());
     ASSERT_NO_FATAL_FAILURE(Pick(kEngine, {"pick main 0", "show engine"}));
     ASSERT_NO_FATAL_FAILURE(Pick(kSpecial, {"pick engine 4", "show engine-special"}));
     const Surface special = WaitForScreen([](const Surface &s) { return FreshMenu(s); });
@@ -440,9 +432,7 @@ TEST_P(EndToEndBoxes, KeypadIntegerAndNumber)
 // and one cancelled.
 TEST_P(EndToEndBoxes, TextTypedAsCharacters)
 {
-    ASSERT_NO_FATAL_FAILURE(StartWorld(Lang().device));
-    ASSERT_NO_FATAL_FAILURE(ToArvenaMainMenu(Lang().language));
-    m_log = FirstMenuLog(Lang().language);
+    ASSERT_NO_FATAL_FAILURE(StartAtArvenaMainMenu());
     ASSERT_NO_FATAL_FAILURE(Pick(kEngine, {"pick main 0", "show engine"}));
     ASSERT_NO_FATAL_FAILURE(Pick(kEcuId, {"pick engine 5", "show engine-ecu"}));
     const Surface ecu = WaitForScreen([](const Surface &s) { return FreshMenu(s); });

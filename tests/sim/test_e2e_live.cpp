@@ -72,9 +72,7 @@ protected:
 // page, the bound mark, both graph modes and back to the values.
 TEST_P(EndToEndLive, TroubleCodesSelectionValuesBoundsAndGraphs)
 {
-    ASSERT_NO_FATAL_FAILURE(StartWorld(Lang().device));
-    ASSERT_NO_FATAL_FAILURE(ToArvenaMainMenu(Lang().language));
-    m_log = FirstMenuLog(Lang().language);
+    ASSERT_NO_FATAL_FAILURE(StartAtArvenaMainMenu());
     ASSERT_NO_FATAL_FAILURE(Pick(kEngine, {"pick main 0", "show engine"}));
     const Surface engine = WaitForScreen([](const Surface &s) { return FreshMenu(s); });
     ASSERT_GT(engine.w, 0) << "the engine menu";
@@ -150,9 +148,7 @@ TEST_P(EndToEndLive, TroubleCodesSelectionValuesBoundsAndGraphs)
 // its first group to the next group's items.
 TEST_P(EndToEndLive, MeasuringGroupsAndQuickViewPageThroughGroups)
 {
-    ASSERT_NO_FATAL_FAILURE(StartWorld(Lang().device));
-    ASSERT_NO_FATAL_FAILURE(ToArvenaMainMenu(Lang().language));
-    m_log = FirstMenuLog(Lang().language);
+    ASSERT_NO_FATAL_FAILURE(StartAtArvenaMainMenu());
     ASSERT_NO_FATAL_FAILURE(Pick(kEngine, {"pick main 0", "show engine"}));
     ASSERT_NO_FATAL_FAILURE(Pick(kLiveData, {"pick engine 2", "show engine-live"}));
 
